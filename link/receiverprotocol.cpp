@@ -1,0 +1,92 @@
+#include "receiverprotocol.h"
+
+#include "codepage.h"
+
+namespace {
+constexpr double SlotStartPauseMs = 10;
+constexpr double SlotEndPauseMs = 200;
+} // namespace
+
+void ReceiverProtocol::SendNumber(int number)
+{
+    const int tens = number / 10;
+    if (tens > 0)
+        serial.SENDBYTE(int16_t('0' + tens));
+    serial.SENDBYTE(int16_t('0' + number % 10));
+}
+
+void ReceiverProtocol::SendText(const QString &text, double pauseMs)
+{
+    for (const char byte : CodePage::fromUnicode(text)) {
+        serial.SENDBYTE(int16_t(static_cast<unsigned char>(byte)));
+        if (pauseMs > 0)
+            serial.DELAY(pauseMs);
+    }
+}
+
+void ReceiverProtocol::AwaitReply()
+{
+    serial.READSTRING();
+}
+
+void ReceiverProtocol::sendLetter(char letter)
+{
+    serial.SENDBYTE(int16_t(letter));
+    AwaitReply();
+}
+
+void ReceiverProtocol::endLine()
+{
+    serial.SENDBYTE(LineEnd);
+}
+
+void ReceiverProtocol::Properties(const PendingProperty &pending)
+{
+    sendLetter('p');
+    SendNumber(pending.PropNumber);
+    endLine();
+    AwaitReply();
+    SendNumber(pending.PropValue);
+    endLine();
+    AwaitReply();
+}
+
+void ReceiverProtocol::SendTune(const QString &frequencyText)
+{
+    sendLetter('f');
+    SendText(frequencyText, 0);
+    endLine();
+    AwaitReply();
+}
+
+void ReceiverProtocol::StoreFmSlot(int slotNumber, const StationSlot &slot,
+                                   const std::function<void()> &letEventsRun)
+{
+    sendLetter('n');
+    if (letEventsRun)
+        letEventsRun();
+    serial.DELAY(SlotStartPauseMs);
+    SendNumber(slotNumber);
+    endLine();
+    AwaitReply();
+    SendText(slot.frequencyText(), CharacterPauseMs);
+    endLine();
+    AwaitReply();
+    serial.DELAY(SlotEndPauseMs);
+}
+
+void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
+{
+    sendLetter('m');
+    serial.DELAY(SlotStartPauseMs);
+    SendNumber(slotNumber);
+    endLine();
+    AwaitReply();
+    SendText(slot.frequencyText(), CharacterPauseMs);
+    endLine();
+    AwaitReply();
+    // The receiver's answer to the name line is not awaited; the drain timer takes it.
+    SendText(slot.nameText(), CharacterPauseMs);
+    endLine();
+    serial.DELAY(SlotEndPauseMs);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "seriallibrary.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// A station slot as the memory commands see it: the texts are read from the slot at the
+// moment they go out, so an edit made while a command lets window events run is what is sent.
+struct StationSlot
+{
+    std::function<QString()> frequencyText;
+    std::function<QString()> nameText;
+};
+
+// The receiver property that a slider change sends next.
+struct PendingProperty
+{
+    int16_t PropNumber = 0;
+    int16_t PropValue = 0;
+};
+
+// The four commands the receiver understands. Each is a lowercase letter followed by lines
+// closed by a carriage return; after the letter and after every line the receiver's reply is
+// awaited and thrown away, which paces the exchange. Bytes go out one at a time through the
+// serial library, never assembled into a line first.
+class ReceiverProtocol
+{
+public:
+    explicit ReceiverProtocol(SerialLibrary &serial) : serial(serial) {}
+
+    // Decimal digits without leading zeros; a tens digit of 10 goes out as ':' (100 is ":0").
+    void SendNumber(int number);
+    // One byte per character in the 8-bit code page; with pauseMs > 0 a DELAY after each byte.
+    void SendText(const QString &text, double pauseMs);
+    void AwaitReply();
+
+    void Properties(const PendingProperty &pending);
+    void SendTune(const QString &frequencyText);
+    // letEventsRun is called once, after the reply to the command letter.
+    void StoreFmSlot(int slotNumber, const StationSlot &slot,
+                     const std::function<void()> &letEventsRun);
+    void StoreAmSlot(int slotNumber, const StationSlot &slot);
+
+    static constexpr int16_t LineEnd = 13;
+    static constexpr double CharacterPauseMs = 20;
+
+private:
+    void sendLetter(char letter);
+    void endLine();
+
+    SerialLibrary &serial;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+// The serial-port library as the panel and the receiver protocol see it: one port at a time,
+// no handles, nine routines. The program uses SerialPortLibrary; unit tests put a recording
+// fake in its place.
+class SerialLibrary
+{
+public:
+    virtual ~SerialLibrary() = default;
+
+    // Opens the port named in a connection string such as "COM1::38400,N,8,1".
+    // Gives 0 on failure, any other value on success. An open port is closed first.
+    virtual int16_t OPENCOM(const QByteArray &connectString) = 0;
+    virtual void CLOSECOM() = 0;
+    // Starts the library's time base.
+    virtual void TIMEINIT() = 0;
+    // Read time-out of READSTRING, in milliseconds.
+    virtual void TIMEOUTS(int16_t milliseconds) = 0;
+    // Sends one byte; it has reached the device when the call returns.
+    virtual void SENDBYTE(int16_t value) = 0;
+    // Waits at most the read time-out for one reply line and takes it out of the received
+    // bytes, without its line end.
+    virtual QByteArray READSTRING() = 0;
+    // Received bytes not yet taken.
+    virtual int16_t INBUFFER() = 0;
+    // Takes one received byte.
+    virtual int16_t READBYTE() = 0;
+    // Blocks the caller for the given number of milliseconds; handles no window events.
+    virtual void DELAY(double milliseconds) = 0;
+};

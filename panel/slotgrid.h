@@ -1,0 +1,37 @@
+#pragma once
+
+#include "bandlayout.h"
+
+#include <QObject>
+#include <QVector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The twenty station slots of one band: number label, frequency box, "kHz" tune button and
+// name box per row. The boxes are the only copy of the station list; every reader takes the
+// text straight from them.
+class SlotGrid : public QObject
+{
+    Q_OBJECT
+
+public:
+    SlotGrid(QWidget *frame, const BandLayout &layout);
+
+    const BandLayout &layout() const { return bandLayout; }
+    QLineEdit *frequencyBox(int index) const { return frequencyBoxes.at(index); }
+    QLineEdit *nameBox(int index) const { return nameBoxes.at(index); }
+    QPushButton *tuneButton(int index) const { return tuneButtons.at(index); }
+
+signals:
+    // One signal serves the whole array of tune buttons.
+    void tunePressed(int index);
+
+private:
+    const BandLayout &bandLayout;
+    QVector<QLineEdit *> frequencyBoxes;
+    QVector<QPushButton *> tuneButtons;
+    QVector<QLineEdit *> nameBoxes;
+};
