@@ -125,6 +125,8 @@ void Form1::buildSliderRows()
         slider->setRange(0, row.positionCount() - 1);
         slider->setSingleStep(1);
         slider->setPageStep(1);
+        // Scroll bars turn the arrow keys round by default; here Right moves the thumb right.
+        slider->setInvertedControls(false);
         // Only a committed value counts: nothing is sent while the thumb is dragged.
         slider->setTracking(false);
         slider->setValue(row.positionOf(row.start));
