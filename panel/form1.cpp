@@ -2,12 +2,15 @@
 
 #include "codepage.h"
 #include "leadingnumber.h"
+#include "portfile.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
+#include "stationfile.h"
 #include "windowlayout.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,10 +266,51 @@ void Form1::runMemoryProgramming(const SlotGrid &grid, QPushButton *button)
     button->setEnabled(true);
 }
 
-void Form1::ReadPortFile() {}
+void Form1::ReadPortFile()
+{
+    if (const std::optional<QString> name = ::ReadPortFile(PortFileName))
+        PortName = *name;
+}
 
-void Form1::ReadStationFile() {}
+// The station file holds each band's slots in turn, the frequency before the name.
+QVector<QLineEdit *> Form1::stationBoxesInFileOrder() const
+{
+    QVector<QLineEdit *> boxes;
+    for (const SlotGrid *grid : {fmGrid, amGrid}) {
+        for (int index = 0; index < BandLayout::SlotCount; ++index)
+            boxes << grid->frequencyBox(index) << grid->nameBox(index);
+    }
+    return boxes;
+}
 
-void Form1::WriteStationFile() {}
+void Form1::ReadStationFile()
+{
+    const QStringList texts = ::ReadStationFile(StationFileName);
+    const QVector<QLineEdit *> boxes = stationBoxesInFileOrder();
+    for (int line = 0; line < boxes.size(); ++line)
+        boxes.at(line)->setText(texts.value(line));
+}
 
-void Form1::WritePortFile() {}
+void Form1::WriteStationFile()
+{
+    QStringList texts;
+    for (const QLineEdit *box : stationBoxesInFileOrder())
+        texts << box->text();
+    QString error;
+    if (!::WriteStationFile(StationFileName, texts, &error))
+        showMessage(saveErrorText(StationFileName, error));
+}
+
+void Form1::WritePortFile()
+{
+    QString error;
+    if (!::WritePortFile(PortFileName, PortName, &error))
+        showMessage(saveErrorText(PortFileName, error));
+}
+
+QString Form1::saveErrorText(const QString &fileName, const QString &reason)
+{
+    return tr("The station lists and the port name are kept in %1 in the folder %2.\n\n"
+              "%1 could not be saved: %3\n\nThe file as it was before is unchanged.")
+        .arg(fileName, QDir::currentPath(), reason);
+}

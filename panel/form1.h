@@ -65,6 +65,8 @@ private:
     void ReadStationFile();
     void WriteStationFile();
     void WritePortFile();
+    QVector<QLineEdit *> stationBoxesInFileOrder() const;
+    static QString saveErrorText(const QString &fileName, const QString &reason);
 
     SerialLibrary &serial;
     ReceiverProtocol protocol;

@@ -1,0 +1,95 @@
+#include "connectstring.h"
+
+#include "codepage.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// "COM3" is the third serial port: COM3 on Windows, /dev/ttyS2 elsewhere.
+std::optional<QString> numberedPort(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const uint number = match.captured(1).toUInt(&ok);
+    if (!ok || number < 1)
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(number);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
+
+QString devicePathFor(const QString &name)
+{
+    if (const auto port = numberedPort(name))
+        return *port;
+#ifdef Q_OS_WIN
+    return name;
+#else
+    return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+#endif
+}
+
+std::optional<QSerialPort::Parity> parityFor(const QString &letter)
+{
+    switch (letter.toUpper().at(0).unicode()) {
+    case 'N':
+        return QSerialPort::NoParity;
+    case 'E':
+        return QSerialPort::EvenParity;
+    case 'O':
+        return QSerialPort::OddParity;
+    case 'M':
+        return QSerialPort::MarkParity;
+    case 'S':
+        return QSerialPort::SpaceParity;
+    }
+    return std::nullopt;
+}
+
+// "38400,N,8,1": baud, parity letter, 5 to 8 data bits, 1 or 2 stop bits.
+bool readSettings(const QString &text, ConnectString &result)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+),([NEOMS]),([5-8]),([12])$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    result.baudRate = match.captured(1).toInt(&ok);
+    if (!ok || result.baudRate <= 0)
+        return false;
+    result.parity = *parityFor(match.captured(2));
+    result.dataBits = QSerialPort::DataBits(match.captured(3).toInt());
+    result.stopBits =
+        match.captured(4) == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    return true;
+}
+
+} // namespace
+
+std::optional<ConnectString> ConnectString::parse(const QByteArray &text)
+{
+    const QString decoded = CodePage::toUnicode(text);
+    const qsizetype lastColon = decoded.lastIndexOf(QLatin1Char(':'));
+    if (lastColon < 0)
+        return std::nullopt;
+
+    QString name = decoded.left(lastColon);
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (name.isEmpty())
+        return std::nullopt;
+
+    ConnectString result;
+    if (!readSettings(decoded.mid(lastColon + 1), result))
+        return std::nullopt;
+    result.devicePath = devicePathFor(name);
+    return result;
+}

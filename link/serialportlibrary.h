@@ -1,0 +1,39 @@
+#pragma once
+
+#include "seriallibrary.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+// The serial library of the program, on QSerialPort: one port at a time, opened from a
+// connection string. A port that the system takes away (an adapter pulled out) is closed as
+// soon as a routine notices, and from then on every routine behaves as with no port open.
+class SerialPortLibrary : public SerialLibrary
+{
+public:
+    int16_t OPENCOM(const QByteArray &connectString) override;
+    void CLOSECOM() override;
+    void TIMEINIT() override;
+    void TIMEOUTS(int16_t milliseconds) override;
+    void SENDBYTE(int16_t value) override;
+    QByteArray READSTRING() override;
+    int16_t INBUFFER() override;
+    int16_t READBYTE() override;
+    void DELAY(double milliseconds) override;
+
+    bool isOpen() const { return port.isOpen(); }
+    // Milliseconds since TIMEINIT; -1 before it.
+    qint64 elapsedSinceTimeInit() const { return timeBase.isValid() ? timeBase.elapsed() : -1; }
+
+private:
+    bool waitForInput(int milliseconds);
+    bool takeLine(QByteArray &reply);
+    void dropLineFeedAfterCarriageReturn();
+    void dropLostDevice();
+
+    QSerialPort port;
+    QElapsedTimer timeBase;
+    int readTimeoutMs = 300;
+    // The last reply ended in a CR; a LF that comes next still belongs to it.
+    bool lineFeedMayFollow = false;
+};

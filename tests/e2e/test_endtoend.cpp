@@ -1,0 +1,141 @@
+#include "simfixture.h"
+#include "slotgrid.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+// The panel against the simulated receiver over a real pseudo-terminal.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpOpensThePortNamedInThePortFile();
+    void tuneSendsTheSlotText_data();
+    void tuneSendsTheSlotText();
+    void eachLineWaitsForTheReplyBefore();
+    void silentReceiverCostsThreeTimeOuts();
+    void requestsDuringAnFmRunWaitAndRunInOrder();
+};
+
+void TestEndToEnd::startUpOpensThePortNamedInThePortFile()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    QVERIFY(panel.messages.isEmpty());
+    QVERIFY(panel.serial.isOpen());
+    panel.form->show();
+    panel.form->close();
+    QVERIFY(!panel.serial.isOpen());
+}
+
+void TestEndToEnd::tuneSendsTheSlotText_data()
+{
+    QTest::addColumn<bool>("fm");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("FM slot 1") << true << 0 << "98500";
+    QTest::newRow("AM slot 20") << false << 19 << " 531 kHz";
+}
+
+void TestEndToEnd::tuneSendsTheSlotText()
+{
+    QFETCH(bool, fm);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    SimFixture panel;
+    QVERIFY(panel.started);
+    SlotGrid &grid = panel.form->slotGrid(fm ? BandLayout::Band::FM : BandLayout::Band::AM);
+    grid.frequencyBox(index)->setText(text);
+    grid.frequencyBox(index == 0 ? 1 : 0)->setText("12345");
+    grid.nameBox(index)->setText("name");
+    grid.tuneButton(index)->click();
+    QVERIFY(panel.sim.waitForCommands(1, 2000));
+    QCOMPARE(panel.commandTexts(), QStringList{"f " + text});
+    QCOMPARE(panel.sim.receivedBytes(), "f" + text.toLatin1() + "\r");
+}
+
+void TestEndToEnd::eachLineWaitsForTheReplyBefore()
+{
+    SimReceiver::Options slow;
+    slow.replyDelayMs = 40;
+    SimFixture panel(slow);
+    QVERIFY(panel.started);
+    QTest::keyClick(panel.form->findChild<QScrollBar *>("HScroll17"), Qt::Key_Left);
+    QVERIFY(panel.sim.waitForCommands(1, 2000));
+    QCOMPARE(panel.commandTexts(), QStringList{"p 0 62"});
+    QCOMPARE(panel.form->findChild<QLabel *>("Label4")->text(), " 62 dB");
+
+    // Bytes 1 ("0") and 3 ("6") open the two lines: each must follow the reply before it.
+    const QList<SimReceiver::ReceivedByte> bytes = panel.sim.receivedRecords();
+    const QList<qint64> replies = panel.sim.replyTimesUs();
+    QCOMPARE(bytes.size(), 6);
+    QVERIFY(replies.size() >= 2);
+    QVERIFY(bytes.at(1).atUs >= replies.at(0));
+    QVERIFY(bytes.at(3).atUs >= replies.at(1));
+    QVERIFY(bytes.at(1).atUs - bytes.at(0).atUs >= 40000);
+}
+
+void TestEndToEnd::silentReceiverCostsThreeTimeOuts()
+{
+    SimReceiver::Options silent;
+    silent.silent = true;
+    SimFixture panel(silent);
+    QVERIFY(panel.started);
+    auto *label = panel.form->findChild<QLabel *>("Label13");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(panel.form->findChild<QScrollBar *>("HScroll3"), Qt::Key_Right);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(label->text(), " 31 dBuV");
+    QVERIFY(panel.sim.waitForBytes(6, 1000));
+    QCOMPARE(panel.sim.receivedBytes(), QByteArray("p3\r31\r"));
+    QVERIFY2(took >= 3 * 300 - 30, qPrintable(QString("took %1 ms").arg(took)));
+    QVERIFY2(took < 3 * 300 + 600, qPrintable(QString("took %1 ms").arg(took)));
+}
+
+void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    form.show();
+    SlotGrid &fm = form.slotGrid(BandLayout::Band::FM);
+    SlotGrid &am = form.slotGrid(BandLayout::Band::AM);
+    fm.frequencyBox(0)->setText("98500");
+    fm.frequencyBox(1)->setText("101700");
+    am.frequencyBox(4)->setText("531");
+    am.nameBox(4)->setText("Rx");
+    auto *open = form.findChild<QPushButton *>("CommandCOM1");
+    form.findChild<QLineEdit *>("Text5")->setText(panel.sim.slavePath());
+
+    // Fires while the first slot's command is on the line, so it is handled in the event run
+    // of the second slot's command.
+    QTimer::singleShot(20, &form, [&] {
+        QVERIFY(!form.memoryButton(BandLayout::Band::FM)->isEnabled());
+        QTest::keyClick(form.findChild<QScrollBar *>("HScroll5"), Qt::Key_Left);
+        am.tuneButton(4)->click();
+        form.memoryButton(BandLayout::Band::AM)->click();
+        open->click();
+        form.close();
+        QVERIFY(form.isVisible());
+    });
+    form.memoryButton(BandLayout::Band::FM)->click();
+
+    QVERIFY(!form.isVisible());
+    QVERIFY(!panel.serial.isOpen());
+    QVERIFY(panel.messages.isEmpty());
+    QVERIFY(form.memoryButton(BandLayout::Band::FM)->isEnabled());
+    QVERIFY(form.memoryButton(BandLayout::Band::AM)->isEnabled());
+    QCOMPARE(panel.commandTexts(),
+             (QStringList{"n 1 98500", "n 2 101700", "p 5 15", "f 531", "m 5 531 Rx"}));
+    QCOMPARE(panel.sim.receivedBytes(),
+             QByteArray("n1\r98500\rn2\r101700\rp5\r15\rf531\rm5\r531\rRx\r"));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_endtoend.moc"

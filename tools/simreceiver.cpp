@@ -1,0 +1,474 @@
+#include "simreceiver.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint8 lineEnd = 13;
+constexpr qsizetype longReplySize = 64 * 1024;
+constexpr qsizetype floodChunkSize = 4096;
+
+// Lines that follow each command letter; any other letter is answered and stands alone.
+int linesAfter(char letter)
+{
+    switch (letter) {
+    case 'p':
+        return 2;
+    case 'f':
+        return 1;
+    case 'n':
+        return 2;
+    case 'm':
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QByteArray endingBytes(SimReceiver::Ending ending)
+{
+    switch (ending) {
+    case SimReceiver::Ending::CrLf:
+        return "\r\n";
+    case SimReceiver::Ending::Cr:
+        return "\r";
+    case SimReceiver::Ending::Lf:
+        return "\n";
+    case SimReceiver::Ending::None:
+        break;
+    }
+    return {};
+}
+
+// Control and 8-bit bytes, NUL included, but no 10 or 13: the reply still ends where the
+// chosen line end says, so the exchange keeps its pace.
+QByteArray garbageBytes()
+{
+    return QByteArray::fromHex("00ff801b07fe9c01c3287fa0e9f4c0de0b0c7f8d9d");
+}
+
+QByteArray longText()
+{
+    QByteArray text;
+    text.reserve(longReplySize);
+    while (text.size() < longReplySize)
+        text.append("0123456789ABCDEF");
+    return text.left(longReplySize);
+}
+
+QByteArray replyBytes(const SimReceiver::Options &options)
+{
+    if (options.longReply)
+        return longText();
+    const QByteArray body = options.garbage ? garbageBytes() : options.replyText;
+    return body + endingBytes(options.ending);
+}
+
+QByteArray unsolicitedBytes(const SimReceiver::Options &options)
+{
+    return "*" + endingBytes(options.ending);
+}
+
+QByteArray floodChunk(const SimReceiver::Options &options)
+{
+    const QByteArray one = unsolicitedBytes(options);
+    return one.repeated(floodChunkSize / one.size());
+}
+
+bool setFdFlags(int fd, bool nonBlocking)
+{
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) < 0)
+        return false;
+    return !nonBlocking || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+SimReceiver::SimReceiver() : SimReceiver(Options()) {}
+
+SimReceiver::SimReceiver(Options options) : m_options(std::move(options)) {}
+
+SimReceiver::~SimReceiver()
+{
+    stop();
+}
+
+void SimReceiver::setHandlers(ByteHandler onByte, CommandHandler onCommand)
+{
+    m_onByte = std::move(onByte);
+    m_onCommand = std::move(onCommand);
+}
+
+qint64 SimReceiver::nowUs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+bool SimReceiver::start(QString *error)
+{
+    if (m_thread) {
+        if (error)
+            *error = QStringLiteral("the simulated receiver is already running");
+        return false;
+    }
+    if (!openPty(error))
+        return false;
+    m_stopRequested = false;
+    m_vanishRequested = false;
+    m_out.clear();
+    m_inCommand = false;
+    m_commandsDone = 0;
+    m_vanishDue = false;
+    m_nextUnsolicitedUs = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_running = true;
+    }
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->start();
+    return true;
+}
+
+// The slave is put in raw mode before its path is known to anyone: a fresh pseudo-terminal
+// echoes and turns CR into LF. Keeping a slave descriptor open spares the master a hang-up
+// while the port is closed and reopened on the far side.
+bool SimReceiver::openPty(QString *error)
+{
+    const auto fail = [&](const char *what) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(strerror(errno)));
+        closeAll();
+        return false;
+    };
+    int pipeFds[2];
+    if (pipe(pipeFds) < 0)
+        return fail("pipe");
+    m_wakeRead = pipeFds[0];
+    m_wakeWrite = pipeFds[1];
+    if (!setFdFlags(m_wakeRead, true) || !setFdFlags(m_wakeWrite, true))
+        return fail("fcntl");
+    m_masterFd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_masterFd < 0)
+        return fail("posix_openpt");
+    if (!setFdFlags(m_masterFd, true))
+        return fail("fcntl");
+    if (grantpt(m_masterFd) < 0 || unlockpt(m_masterFd) < 0)
+        return fail("grantpt/unlockpt");
+    const char *name = ptsname(m_masterFd);
+    if (!name)
+        return fail("ptsname");
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slaveFd < 0)
+        return fail("open slave");
+    termios tio;
+    if (tcgetattr(m_slaveFd, &tio) < 0)
+        return fail("tcgetattr");
+    cfmakeraw(&tio);
+    if (tcsetattr(m_slaveFd, TCSANOW, &tio) < 0)
+        return fail("tcsetattr");
+    return true;
+}
+
+void SimReceiver::stop()
+{
+    if (m_thread) {
+        m_stopRequested = true;
+        wake();
+        m_thread->wait();
+        m_thread.reset();
+    }
+    closeAll();
+}
+
+void SimReceiver::vanish()
+{
+    if (!m_thread)
+        return;
+    if (QThread::currentThread() == m_thread.get()) {
+        closeLine(); // asked from a handler
+        return;
+    }
+    m_vanishRequested = true;
+    wake();
+    QMutexLocker lock(&m_mutex);
+    while (m_running)
+        m_changed.wait(&m_mutex);
+}
+
+void SimReceiver::setOptions(const Options &options)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_options = options;
+    }
+    wake();
+}
+
+SimReceiver::Options SimReceiver::options() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_options;
+}
+
+void SimReceiver::wake()
+{
+    if (m_wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wakeWrite, &byte, 1);
+    }
+}
+
+void SimReceiver::closeLine()
+{
+    closeFd(m_masterFd);
+    closeFd(m_slaveFd);
+}
+
+void SimReceiver::closeAll()
+{
+    closeLine();
+    closeFd(m_wakeRead);
+    closeFd(m_wakeWrite);
+}
+
+void SimReceiver::run()
+{
+    while (!m_stopRequested && m_masterFd >= 0)
+        pollOnce();
+    QMutexLocker lock(&m_mutex);
+    m_running = false;
+    m_changed.wakeAll();
+}
+
+void SimReceiver::pollOnce()
+{
+    const qint64 now = nowUs();
+    queueUnsolicited(now);
+    const bool writeNow = !m_out.isEmpty() && m_out.first().dueUs <= now;
+    pollfd fds[2] = {{m_wakeRead, POLLIN, 0},
+                     {m_masterFd, short(POLLIN | (writeNow ? POLLOUT : 0)), 0}};
+    if (poll(fds, 2, pollTimeoutMs(now)) < 0)
+        return; // EINTR: go round again
+    if (fds[0].revents & POLLIN) {
+        char drain[64];
+        while (::read(m_wakeRead, drain, sizeof drain) > 0) {
+        }
+    }
+    if (m_vanishRequested) {
+        closeLine();
+        return;
+    }
+    if (fds[1].revents & POLLIN)
+        readLine();
+    writeDue();
+    if (m_vanishDue && !repliesPending())
+        closeLine();
+}
+
+int SimReceiver::pollTimeoutMs(qint64 now) const
+{
+    qint64 due = -1;
+    if (!m_out.isEmpty() && m_out.first().dueUs > now)
+        due = m_out.first().dueUs;
+    if (m_nextUnsolicitedUs > 0 && (due < 0 || m_nextUnsolicitedUs < due))
+        due = m_nextUnsolicitedUs;
+    if (due < 0)
+        return -1;
+    return int((due - now + 999) / 1000);
+}
+
+void SimReceiver::readLine()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = m_masterFd < 0 ? -1 : ::read(m_masterFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EIO)
+                closeLine(); // the pseudo-terminal is gone; do not spin on it
+            return;
+        }
+        const qint64 atUs = nowUs();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_received.append(buffer, n);
+            for (ssize_t i = 0; i < n; ++i)
+                m_records.append({atUs, quint8(buffer[i])});
+            m_changed.wakeAll();
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (m_onByte)
+                m_onByte({atUs, quint8(buffer[i])});
+            takeByte(quint8(buffer[i]), atUs);
+        }
+    }
+}
+
+void SimReceiver::takeByte(quint8 value, qint64 atUs)
+{
+    if (!m_inCommand) {
+        m_current = Command{char(value), {}, atUs, atUs};
+        m_lineBytes.clear();
+        queueReply(atUs);
+        if (linesAfter(m_current.letter) == 0)
+            finishCommand(atUs);
+        else
+            m_inCommand = true;
+        return;
+    }
+    if (value != lineEnd) {
+        m_lineBytes.append(char(value));
+        return;
+    }
+    m_current.lines.append(m_lineBytes);
+    m_lineBytes.clear();
+    queueReply(atUs);
+    if (m_current.lines.size() == linesAfter(m_current.letter))
+        finishCommand(atUs);
+}
+
+void SimReceiver::finishCommand(qint64 atUs)
+{
+    m_inCommand = false;
+    m_current.endUs = atUs;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_commands.append(m_current);
+        m_changed.wakeAll();
+    }
+    if (m_onCommand)
+        m_onCommand(m_current);
+    const int vanishAfter = options().vanishAfterCommands;
+    if (vanishAfter > 0 && ++m_commandsDone >= vanishAfter)
+        m_vanishDue = true;
+}
+
+void SimReceiver::queueReply(qint64 atUs)
+{
+    const Options o = options();
+    if (!o.silent)
+        enqueue({replyBytes(o), atUs + qint64(o.replyDelayMs) * 1000, true});
+}
+
+void SimReceiver::queueUnsolicited(qint64 now)
+{
+    const Options o = options();
+    if (o.flood && m_out.isEmpty())
+        enqueue({floodChunk(o), now, false});
+    if (o.unsolicitedEveryMs <= 0) {
+        m_nextUnsolicitedUs = 0;
+        return;
+    }
+    const qint64 periodUs = qint64(o.unsolicitedEveryMs) * 1000;
+    if (m_nextUnsolicitedUs == 0 || m_nextUnsolicitedUs > now + periodUs)
+        m_nextUnsolicitedUs = now + periodUs;
+    if (now >= m_nextUnsolicitedUs) {
+        enqueue({unsolicitedBytes(o), now, false});
+        m_nextUnsolicitedUs = now + periodUs;
+    }
+}
+
+// In order of the time each is due; what has partly gone out stays first.
+void SimReceiver::enqueue(Outgoing outgoing)
+{
+    qsizetype at = m_out.size();
+    while (at > 0 && m_out.at(at - 1).dueUs > outgoing.dueUs && m_out.at(at - 1).written == 0)
+        --at;
+    m_out.insert(at, std::move(outgoing));
+}
+
+void SimReceiver::writeDue()
+{
+    while (!m_out.isEmpty() && m_masterFd >= 0) {
+        Outgoing &head = m_out.first();
+        const qint64 now = nowUs();
+        if (head.dueUs > now)
+            return;
+        const ssize_t n = ::write(m_masterFd, head.data.constData() + head.written,
+                                  size_t(head.data.size() - head.written));
+        if (n <= 0)
+            return; // the line is full: poll waits until it takes more
+        if (head.reply && head.written == 0) {
+            QMutexLocker lock(&m_mutex);
+            m_replyTimes.append(now);
+            m_changed.wakeAll();
+        }
+        head.written += n;
+        if (head.written == head.data.size())
+            m_out.removeFirst();
+    }
+}
+
+bool SimReceiver::repliesPending() const
+{
+    for (const Outgoing &o : m_out) {
+        if (o.reply)
+            return true;
+    }
+    return false;
+}
+
+QByteArray SimReceiver::receivedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_received;
+}
+
+QList<SimReceiver::ReceivedByte> SimReceiver::receivedRecords() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_records;
+}
+
+QList<qint64> SimReceiver::replyTimesUs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_replyTimes;
+}
+
+QList<SimReceiver::Command> SimReceiver::commands() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_commands;
+}
+
+bool SimReceiver::waitUntil(const std::function<bool()> &done, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_mutex);
+    while (!done()) {
+        if (!m_changed.wait(&m_mutex, deadline))
+            return done();
+    }
+    return true;
+}
+
+bool SimReceiver::waitForCommands(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return m_commands.size() >= count; }, timeoutMs);
+}
+
+bool SimReceiver::waitForBytes(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return m_received.size() >= count; }, timeoutMs);
+}

@@ -1,0 +1,224 @@
+// trelmo-sim: a simulated receiver on a pseudo-terminal. It prints the terminal's path, then
+// one line for every command it receives, and runs until SIGINT or SIGTERM.
+
+#include "simreceiver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <pthread.h>
+
+namespace {
+
+struct Setup
+{
+    SimReceiver::Options options;
+    QString linkPath;
+    QString logPath;
+};
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        "Simulated receiver on a pseudo-terminal. Prints the terminal's path, then each "
+        "received command as: seconds since start, letter, lines in quotes.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"link", "Make a symbolic link to the terminal at <path>.", "path"},
+        {"reply-text", "Text of every reply (default OK).", "text", "OK"},
+        {"ending", "Line end of replies: crlf, cr, lf or none (default crlf).", "ending", "crlf"},
+        {"silent", "Send no replies at all."},
+        {"reply-delay", "Send each reply <ms> milliseconds late.", "ms", "0"},
+        {"unsolicited", "Send a line of its own every <ms> milliseconds.", "ms", "0"},
+        {"garbage", "Reply with binary bytes."},
+        {"long-reply", "Reply with 64 KiB of text without a line end."},
+        {"flood", "Send bytes of its own as fast as the line takes them."},
+        {"vanish-after", "Close the terminal once <n> commands are answered.", "n", "0"},
+        {"log", "Write every received byte to <file>: microseconds, value.", "file"},
+    });
+}
+
+std::optional<int> nonNegative(const QCommandLineParser &parser, const QString &name)
+{
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<SimReceiver::Ending> parseEnding(const QString &text)
+{
+    if (text == "crlf")
+        return SimReceiver::Ending::CrLf;
+    if (text == "cr")
+        return SimReceiver::Ending::Cr;
+    if (text == "lf")
+        return SimReceiver::Ending::Lf;
+    if (text == "none")
+        return SimReceiver::Ending::None;
+    return std::nullopt;
+}
+
+bool readSetup(const QCommandLineParser &parser, Setup &setup, QString &error)
+{
+    SimReceiver::Options &o = setup.options;
+    const auto ending = parseEnding(parser.value("ending"));
+    const auto delay = nonNegative(parser, "reply-delay");
+    const auto unsolicited = nonNegative(parser, "unsolicited");
+    const auto vanishAfter = nonNegative(parser, "vanish-after");
+    if (!ending)
+        error = "--ending takes crlf, cr, lf or none";
+    else if (!delay || !unsolicited || !vanishAfter)
+        error = "--reply-delay, --unsolicited and --vanish-after take a whole number >= 0";
+    if (!error.isEmpty())
+        return false;
+    o.replyText = parser.value("reply-text").toLocal8Bit();
+    o.ending = *ending;
+    o.silent = parser.isSet("silent");
+    o.replyDelayMs = *delay;
+    o.unsolicitedEveryMs = *unsolicited;
+    o.garbage = parser.isSet("garbage");
+    o.longReply = parser.isSet("long-reply");
+    o.flood = parser.isSet("flood");
+    o.vanishAfterCommands = *vanishAfter;
+    setup.linkPath = parser.value("link");
+    setup.logPath = parser.value("log");
+    return true;
+}
+
+// An old link is replaced; anything else at that path is left alone.
+bool makeLink(const QString &target, const QString &linkPath, QString &error)
+{
+    const QFileInfo old(linkPath);
+    if (old.isSymLink())
+        QFile::remove(linkPath);
+    else if (old.exists()) {
+        error = QString("%1 exists and is not a link; not replacing it").arg(linkPath);
+        return false;
+    }
+    if (!QFile::link(target, linkPath)) {
+        error = QString("cannot make the link %1").arg(linkPath);
+        return false;
+    }
+    return true;
+}
+
+void removeLink(const QString &target, const QString &linkPath)
+{
+    const QFileInfo link(linkPath);
+    if (link.isSymLink() && link.symLinkTarget() == target)
+        QFile::remove(linkPath);
+}
+
+QByteArray quoted(const QByteArray &line)
+{
+    QByteArray text = "\"";
+    for (const char c : line) {
+        const auto byte = quint8(c);
+        if (c == '"' || c == '\\')
+            text += '\\' + QByteArray(1, c);
+        else if (byte >= 32 && byte < 127)
+            text += c;
+        else
+            text += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+    }
+    return text + '"';
+}
+
+QByteArray commandLine(const SimReceiver::Command &command, qint64 startUs)
+{
+    const qint64 ms = (command.startUs - startUs) / 1000;
+    QByteArray line = QString::asprintf("%lld.%03lld  ", ms / 1000, ms % 1000).toLatin1();
+    const auto letter = quint8(command.letter);
+    if (letter >= 33 && letter < 127)
+        line += command.letter;
+    else
+        line += "\\x" + QByteArray::number(letter, 16).rightJustified(2, '0');
+    if (!command.lines.isEmpty())
+        line += ' ';
+    for (const QByteArray &l : command.lines)
+        line += ' ' + quoted(l);
+    return line;
+}
+
+// The receiver's own thread prints and logs as things happen.
+void attachOutput(SimReceiver &sim, QFile *log)
+{
+    const qint64 startUs = SimReceiver::nowUs();
+    SimReceiver::ByteHandler onByte;
+    if (log) {
+        onByte = [log](const SimReceiver::ReceivedByte &b) {
+            log->write(QByteArray::number(b.atUs) + ' ' + QByteArray::number(b.value) + '\n');
+            log->flush();
+        };
+    }
+    sim.setHandlers(onByte, [startUs](const SimReceiver::Command &command) {
+        std::printf("%s\n", commandLine(command, startUs).constData());
+        std::fflush(stdout);
+    });
+}
+
+int waitForStopSignal(const sigset_t &set)
+{
+    int signal = 0;
+    sigwait(&set, &signal);
+    return signal;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Blocked before any thread starts, so that only sigwait below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("trelmo-sim");
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+
+    Setup setup;
+    QString error;
+    if (!readSetup(parser, setup, error)) {
+        std::fprintf(stderr, "trelmo-sim: %s\n", qPrintable(error));
+        return 2;
+    }
+    QFile log(setup.logPath);
+    if (!setup.logPath.isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "trelmo-sim: cannot write %s\n", qPrintable(setup.logPath));
+        return 1;
+    }
+    SimReceiver sim(setup.options);
+    attachOutput(sim, log.isOpen() ? &log : nullptr);
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "trelmo-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString slave = sim.slavePath();
+    if (!setup.linkPath.isEmpty() && !makeLink(slave, setup.linkPath, error)) {
+        std::fprintf(stderr, "trelmo-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(slave));
+    std::fflush(stdout);
+    const QString portName = setup.linkPath.isEmpty() ? slave : setup.linkPath;
+    std::fprintf(stderr, "trelmo-sim: receiver ready; type %s into the port box. Ctrl+C ends.\n",
+                 qPrintable(portName));
+
+    waitForStopSignal(stopSignals);
+    sim.stop();
+    if (!setup.linkPath.isEmpty())
+        removeLink(slave, setup.linkPath);
+    return 0;
+}
