@@ -1,0 +1,165 @@
+#include "panelfixture.h"
+
+#include <QFile>
+
+// The station lists and the port name kept across runs in the working directory.
+class TestStoredSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartWritesEmptyLists();
+    void slotTextsComeBackAsTyped();
+    void shortFileLeavesTheRestEmpty();
+    void portFileNamesThePort_data();
+    void portFileNamesThePort();
+    void onlyOpenChangesTheStoredPort_data();
+    void onlyOpenChangesTheStoredPort();
+    void failedSaveKeepsTheOldFileAndSaysSo();
+};
+
+namespace {
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QLineEdit *box(PanelFixture &panel, const char *name, int index)
+{
+    return panel.find<QLineEdit>(name, index);
+}
+
+} // namespace
+
+void TestStoredSettings::firstStartWritesEmptyLists()
+{
+    PanelFixture panel;
+    panel.form->startUp();
+    QCOMPARE(panel.serial.calls.first(), "OPENCOM COM1::38400,N,8,1");
+    for (const char *name : {"Text1", "Text2", "Text3", "Text4"}) {
+        for (int k = 0; k < 20; ++k)
+            QVERIFY(box(panel, name, k)->text().isEmpty());
+    }
+    panel.form->close();
+    QCOMPARE(fileBytes("Trelmofreq.ini"), QByteArray(80, 'x').replace("x", "\r\n"));
+    QCOMPARE(fileBytes("COM.ini"), "COM1:\r\n");
+}
+
+void TestStoredSettings::slotTextsComeBackAsTyped()
+{
+    const QStringList texts{"98500", "Radio, One", " 101700", "\"Jazz\" FM", "   ", "",
+                            QString::fromUtf8("Förde Welle"), "531 kHz"};
+    QTemporaryDir dir;
+    {
+        PanelFixture panel;
+        QDir::setCurrent(dir.path());
+        panel.form->startUp();
+        for (int k = 0; k < 20; ++k) {
+            box(panel, "Text1", k)->setText(texts.value(k % 8));
+            box(panel, "Text2", k)->setText(texts.value((k + 1) % 8));
+            box(panel, "Text3", k)->setText(texts.value((k + 2) % 8));
+            box(panel, "Text4", k)->setText(texts.value((k + 3) % 8) + 'a');
+        }
+        panel.form->close();
+    }
+    PanelFixture again;
+    QDir::setCurrent(dir.path());
+    again.form->startUp();
+    for (int k = 0; k < 20; ++k) {
+        QCOMPARE(box(again, "Text1", k)->text(), texts.value(k % 8));
+        QCOMPARE(box(again, "Text2", k)->text(), texts.value((k + 1) % 8));
+        QCOMPARE(box(again, "Text3", k)->text(), texts.value((k + 2) % 8));
+        QCOMPARE(box(again, "Text4", k)->text(), texts.value((k + 3) % 8) + 'a');
+    }
+}
+
+void TestStoredSettings::shortFileLeavesTheRestEmpty()
+{
+    PanelFixture panel;
+    QByteArray fmOnly;
+    for (int k = 0; k < 20; ++k)
+        fmOnly += QByteArray::number(88000 + k) + "\r\nName " + QByteArray::number(k) + "\r\n";
+    writeFile("Trelmofreq.ini", fmOnly);
+    panel.form->startUp();
+    QCOMPARE(box(panel, "Text1", 19)->text(), "88019");
+    QCOMPARE(box(panel, "Text2", 19)->text(), "Name 19");
+    for (int k = 0; k < 20; ++k) {
+        QCOMPARE(box(panel, "Text3", k)->text(), QString());
+        QCOMPARE(box(panel, "Text4", k)->text(), QString());
+    }
+}
+
+void TestStoredSettings::portFileNamesThePort_data()
+{
+    QTest::addColumn<QByteArray>("portFile");
+    QTest::addColumn<QString>("portBox");
+    QTest::newRow("empty file keeps the default") << QByteArray("") << "COM1:";
+    QTest::newRow("empty first line") << QByteArray("\r\nCOM2\r\n") << "";
+    QTest::newRow("a device name") << QByteArray("ttyUSB0\r\n") << "ttyUSB0";
+    QTest::newRow("only the first line counts") << QByteArray("COM3:\nCOM4\n") << "COM3:";
+    QTest::newRow("a comma stays") << QByteArray("COM5,x\r\n") << "COM5,x";
+}
+
+void TestStoredSettings::portFileNamesThePort()
+{
+    QFETCH(QByteArray, portFile);
+    QFETCH(QString, portBox);
+    PanelFixture panel;
+    writeFile("COM.ini", portFile);
+    panel.form->startUp();
+    QCOMPARE(panel.find<QLineEdit>("Text5")->text(), portBox);
+    QCOMPARE(panel.serial.calls.first(), "OPENCOM " + portBox + ":38400,N,8,1");
+    panel.form->close();
+    QCOMPARE(fileBytes("COM.ini"), portBox.toLatin1() + "\r\n");
+}
+
+void TestStoredSettings::onlyOpenChangesTheStoredPort_data()
+{
+    QTest::addColumn<bool>("pressOpen");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("typed and opened") << true << QByteArray("/dev/ttyACM0\r\n");
+    QTest::newRow("typed only") << false << QByteArray("COM1:\r\n");
+}
+
+void TestStoredSettings::onlyOpenChangesTheStoredPort()
+{
+    QFETCH(bool, pressOpen);
+    QFETCH(QByteArray, stored);
+    PanelFixture panel;
+    panel.start();
+    panel.find<QLineEdit>("Text5")->setText("/dev/ttyACM0");
+    if (pressOpen)
+        panel.find<QPushButton>("CommandCOM1")->click();
+    panel.form->close();
+    QCOMPARE(fileBytes("COM.ini"), stored);
+}
+
+void TestStoredSettings::failedSaveKeepsTheOldFileAndSaysSo()
+{
+    PanelFixture panel;
+    // The station file's name is taken by a folder, so it cannot be replaced.
+    QVERIFY(QDir().mkdir("Trelmofreq.ini"));
+    writeFile("Trelmofreq.ini/keep", "stations");
+    panel.start();
+    box(panel, "Text1", 0)->setText("98500");
+    panel.form->close();
+    const QStringList messages = panel.serial.callsOf("message");
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().contains("Trelmofreq.ini could not be saved"));
+    QCOMPARE(fileBytes("Trelmofreq.ini/keep"), "stations");
+    // The port file is written all the same.
+    QCOMPARE(fileBytes("COM.ini"), "COM1:\r\n");
+    QCOMPARE(panel.serial.calls.first(), "CLOSECOM");
+}
+
+QTEST_MAIN(TestStoredSettings)
+#include "test_storedsettings.moc"
