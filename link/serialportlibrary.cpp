@@ -11,9 +11,22 @@
 #include <termios.h>
 #endif
 
+SerialPortLibrary::SerialPortLibrary()
+{
+    // Between the routines the event loop reads the port. After a hang-up Qt reports a read
+    // error there on every pass of the loop, which would keep it busy until the next routine
+    // noticed; the port is closed once control is back in the loop, outside Qt's handler.
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+                             dropLostDeviceLater();
+                     });
+}
+
 int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
 {
     CLOSECOM();
+    ++openings;
     const std::optional<ConnectString> settings = ConnectString::parse(connectString);
     if (!settings)
         return 0;
@@ -103,7 +116,6 @@ int16_t SerialPortLibrary::READBYTE()
     char byte = 0;
     if (!port.isOpen() || !port.getChar(&byte))
         return 0;
-    lineFeedMayFollow = false;
     return int16_t(uchar(byte));
 }
 
@@ -162,4 +174,19 @@ void SerialPortLibrary::dropLostDevice()
 {
     port.close();
     lineFeedMayFollow = false;
+}
+
+void SerialPortLibrary::dropLostDeviceLater()
+{
+    if (dropQueued)
+        return;
+    dropQueued = true;
+    QMetaObject::invokeMethod(
+        &port,
+        [this, opening = openings] {
+            dropQueued = false;
+            if (opening == openings && port.isOpen())
+                dropLostDevice();
+        },
+        Qt::QueuedConnection);
 }

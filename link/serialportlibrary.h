@@ -7,10 +7,13 @@
 
 // The serial library of the program, on QSerialPort: one port at a time, opened from a
 // connection string. A port that the system takes away (an adapter pulled out) is closed as
-// soon as a routine notices, and from then on every routine behaves as with no port open.
+// soon as a routine or the event loop notices, and from then on every routine behaves as with
+// no port open.
 class SerialPortLibrary : public SerialLibrary
 {
 public:
+    SerialPortLibrary();
+
     int16_t OPENCOM(const QByteArray &connectString) override;
     void CLOSECOM() override;
     void TIMEINIT() override;
@@ -30,10 +33,14 @@ private:
     bool takeLine(QByteArray &reply);
     void dropLineFeedAfterCarriageReturn();
     void dropLostDevice();
+    void dropLostDeviceLater();
 
     QSerialPort port;
     QElapsedTimer timeBase;
     int readTimeoutMs = 300;
     // The last reply ended in a CR; a LF that comes next still belongs to it.
     bool lineFeedMayFollow = false;
+    // Tells a close queued for a lost device whether the port has been opened again since.
+    quint64 openings = 0;
+    bool dropQueued = false;
 };

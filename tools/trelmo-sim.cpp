@@ -38,7 +38,7 @@ void addOptions(QCommandLineParser &parser)
         {"garbage", "Reply with binary bytes."},
         {"long-reply", "Reply with 64 KiB of text without a line end."},
         {"flood", "Send bytes of its own as fast as the line takes them."},
-        {"vanish-after", "Close the terminal once <n> commands are answered.", "n", "0"},
+        {"vanish-after", "Close the terminal once <n> commands are complete.", "n", "0"},
         {"log", "Write every received byte to <file>: microseconds, value.", "file"},
     });
 }

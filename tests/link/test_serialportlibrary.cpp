@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +18,6 @@ class TestSerialPortLibrary : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-
     void opensWithTheLineSettings_data();
     void opensWithTheLineSettings();
     void sendsBytesInCallOrder();
@@ -30,14 +29,12 @@ private slots:
     void isHarmlessWithoutAPort_data();
     void isHarmlessWithoutAPort();
     void closesWhenTheFarEndHangsUpDuringARead();
+    void closesWhenTheFarEndHangsUpBetweenCalls();
     void pausesOnlyAfterTheByteIsOnTheLine();
     void reopensWithoutClosingFirst_data();
     void reopensWithoutClosingFirst();
     void failsToOpen_data();
     void failsToOpen();
-
-private:
-    SerialPortLibrary serial;
 };
 
 namespace {
@@ -57,6 +54,7 @@ public:
         master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
             return;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         name = ptsname(master);
         slave = open(name.constData(), O_RDWR | O_NOCTTY);
         termios raw{};
@@ -96,13 +94,23 @@ public:
         tcsetattr(slave, TCSANOW, &settings);
     }
 
+    // Gives up after a few seconds when the library takes nothing, so that a failing test
+    // cannot hang on a full line.
     void send(const QByteArray &bytes)
     {
+        const auto deadline = Clock::now() + Ms(3000);
         for (qsizetype done = 0; done < bytes.size();) {
             const ssize_t n = write(master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0)
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
+            pollfd pfd{master, POLLOUT, 0};
+            if (n < 0 && errno != EAGAIN)
                 return;
-            done += n;
+            if (left <= 0 || poll(&pfd, 1, int(left)) <= 0)
+                return;
         }
     }
     // Bytes that arrive until `count` are in or `timeoutMs` has passed.
@@ -169,6 +177,19 @@ private:
     std::thread worker;
 };
 
+// The library set up as the panel does it: time base started, read time-out set. Declared
+// after a test's pseudo-terminals, it closes the port while their masters still hold the tty
+// number, so that no other process is given that number while the lock file is still there.
+class Library : public SerialPortLibrary
+{
+public:
+    Library()
+    {
+        TIMEINIT();
+        TIMEOUTS(ReadTimeoutMs);
+    }
+};
+
 double processCpuMs()
 {
     timespec now{};
@@ -193,13 +214,6 @@ int16_t waitForReceived(SerialLibrary &serial, int count)
 
 Q_DECLARE_METATYPE(Script)
 
-void TestSerialPortLibrary::init()
-{
-    serial.CLOSECOM();
-    serial.TIMEINIT();
-    serial.TIMEOUTS(ReadTimeoutMs);
-}
-
 void TestSerialPortLibrary::opensWithTheLineSettings_data()
 {
     QTest::addColumn<QByteArray>("settings");
@@ -223,6 +237,7 @@ void TestSerialPortLibrary::opensWithTheLineSettings()
     QFETCH(uint, speedBefore);
     QFETCH(uint, controlBefore);
     PseudoTerminal pty;
+    Library serial;
     QVERIFY(pty.isOpen());
     pty.setLineSettings(speedBefore, controlBefore, IXON | IXOFF);
 
@@ -238,6 +253,7 @@ void TestSerialPortLibrary::opensWithTheLineSettings()
 void TestSerialPortLibrary::sendsBytesInCallOrder()
 {
     PseudoTerminal pty;
+    Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
     QByteArray sent;
     for (int value = 0; value < 256; ++value)
@@ -285,6 +301,7 @@ void TestSerialPortLibrary::readsReplies()
     QFETCH(QByteArrayList, replies);
     QFETCH(bool, lineEnded);
     PseudoTerminal pty;
+    Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
 
     QByteArrayList read;
@@ -333,6 +350,7 @@ void TestSerialPortLibrary::countsAndTakesReceivedBytes()
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, bytes);
     PseudoTerminal pty;
+    Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
     if (!takenReply.isEmpty()) {
         pty.send(takenReply);
@@ -353,6 +371,7 @@ void TestSerialPortLibrary::countsAndTakesReceivedBytes()
 void TestSerialPortLibrary::countsAtMost32767Bytes()
 {
     PseudoTerminal pty;
+    Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
     QByteArray sent;
     for (int i = 0; i < 40000; ++i)
@@ -390,9 +409,7 @@ void TestSerialPortLibrary::isHarmlessWithoutAPort()
     QFETCH(QString, state);
     QFETCH(QString, routine);
     PseudoTerminal pty;
-    SerialPortLibrary library;
-    library.TIMEINIT();
-    library.TIMEOUTS(ReadTimeoutMs);
+    Library library;
     if (state != QLatin1String("never opened"))
         QVERIFY(library.OPENCOM(pty.connectString()) != 0);
     if (state == QLatin1String("closed"))
@@ -422,6 +439,8 @@ void TestSerialPortLibrary::isHarmlessWithoutAPort()
 void TestSerialPortLibrary::closesWhenTheFarEndHangsUpDuringARead()
 {
     PseudoTerminal pty;
+    PseudoTerminal pluggedIn;
+    Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
 
     QByteArray reply;
@@ -446,11 +465,37 @@ void TestSerialPortLibrary::closesWhenTheFarEndHangsUpDuringARead()
     again.start();
     QCOMPARE(serial.READSTRING(), QByteArray());
     QVERIFY(again.elapsed() < 50);
+
+    // Plugged in again and reopened: the loss of the old device must not close the new one.
+    QVERIFY(serial.OPENCOM(pluggedIn.connectString()) != 0);
+    QTest::qWait(50);
+    QVERIFY(serial.isOpen());
+}
+
+// The window's event loop runs between the routines and reads the port meanwhile.
+void TestSerialPortLibrary::closesWhenTheFarEndHangsUpBetweenCalls()
+{
+    PseudoTerminal pty;
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+
+    pty.hangUp();
+    const double cpuBefore = processCpuMs();
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qWait(200);
+    const double wallMs = idle.nsecsElapsed() / 1e6;
+    const double cpuMs = processCpuMs() - cpuBefore;
+
+    QVERIFY(!serial.isOpen());
+    QVERIFY2(cpuMs < wallMs / 4,
+             qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wallMs)));
 }
 
 void TestSerialPortLibrary::pausesOnlyAfterTheByteIsOnTheLine()
 {
     PseudoTerminal pty;
+    Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
     QByteArray arrived;
     Clock::time_point arrivedAt;
@@ -486,6 +531,7 @@ void TestSerialPortLibrary::reopensWithoutClosingFirst()
     PseudoTerminal first;
     PseudoTerminal second;
     PseudoTerminal &last = sameDevice ? first : second;
+    Library serial;
     QVERIFY(serial.OPENCOM(first.connectString()) != 0);
 
     QVERIFY(serial.OPENCOM(last.connectString()) != 0);
@@ -521,6 +567,7 @@ void TestSerialPortLibrary::failsToOpen()
     PseudoTerminal before;
     PseudoTerminal target;
     SerialPortLibrary otherProgram;
+    Library serial;
     if (heldElsewhere)
         QVERIFY(otherProgram.OPENCOM(target.connectString()) != 0);
     QVERIFY(serial.OPENCOM(before.connectString()) != 0);
