@@ -39,6 +39,9 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     port.setDataBits(settings->dataBits);
     port.setStopBits(settings->stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
+    // A receiver that talks without end must not fill the memory: past this much, bytes
+    // wait in the system's own buffer until they are taken.
+    port.setReadBufferSize(ReadBufferBytes);
     return port.open(QIODevice::ReadWrite) ? 1 : 0;
 }
 
@@ -129,6 +132,10 @@ void SerialPortLibrary::DELAY(double milliseconds)
 // through here. Gives true when bytes came in.
 bool SerialPortLibrary::waitForInput(int milliseconds)
 {
+    // With the read buffer full, Qt reads nothing more and the wait fails at once without an
+    // error; the bytes are there to be taken, the device is fine.
+    if (port.bytesAvailable() >= ReadBufferBytes)
+        return true;
     port.clearError();
     QElapsedTimer waited;
     waited.start();

@@ -28,6 +28,8 @@ public:
     // Milliseconds since TIMEINIT; -1 before it.
     qint64 elapsedSinceTimeInit() const { return timeBase.isValid() ? timeBase.elapsed() : -1; }
 
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
+
 private:
     bool waitForInput(int milliseconds);
     bool takeLine(QByteArray &reply);

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,9 +184,13 @@ void Form1::drainReceived()
 {
     if (serial.INBUFFER() <= 0)
         return;
+    // A receiver that never stops talking would keep one tick going for ever and freeze the
+    // window; after its time share, a tick leaves the rest to the next one.
+    QElapsedTimer spent;
+    spent.start();
     do {
         serial.READBYTE();
-    } while (serial.INBUFFER() != 0);
+    } while (serial.INBUFFER() != 0 && spent.elapsed() < DrainTimeShareMs);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -40,6 +40,7 @@ public:
 
     static constexpr const char *OpenErrorText = "COM Interface Error";
     static constexpr int16_t ReadTimeoutMs = 300;
+    static constexpr int DrainTimeShareMs = 200;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,205 @@
+#include "openerror.h"
+
+#include <QFileInfo>
+#include <QMetaEnum>
+
+#include <cerrno>
+
+namespace {
+
+OpenError::Cause causeOfErrno(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    // A /dev/ttyS node without a UART behind it refuses to open with EIO.
+    case EIO:
+        return OpenError::Cause::DeviceMissing;
+    case EACCES:
+    case EPERM:
+        return OpenError::Cause::NoPermission;
+    // EEXIST: the lock file of another program of this user; EBUSY: opened exclusively.
+    case EEXIST:
+    case EBUSY:
+        return OpenError::Cause::PortInUse;
+    case ENOTTY:
+    case EINVAL:
+        return OpenError::Cause::SettingsRefused;
+    }
+    return OpenError::Cause::Other;
+}
+
+OpenError::Cause causeOfError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return OpenError::Cause::DeviceMissing;
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_WIN
+        // Windows answers "access denied" for a port that another program holds.
+        return OpenError::Cause::PortInUse;
+#else
+        return OpenError::Cause::NoPermission;
+#endif
+    case QSerialPort::UnsupportedOperationError:
+        return OpenError::Cause::SettingsRefused;
+    default:
+        return OpenError::Cause::Other;
+    }
+}
+
+QString withoutTrailingColons(QString name)
+{
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name;
+}
+
+// "ttyUSB0" (/dev/ttyUSB0), or the device alone when that is what was typed.
+QString portLabel(const OpenFailure &failure)
+{
+    const QString typed = withoutTrailingColons(failure.portName);
+    if (failure.devicePath.isEmpty() || typed == failure.devicePath)
+        return QStringLiteral("\"%1\"").arg(typed.isEmpty() ? failure.devicePath : typed);
+    return QStringLiteral("\"%1\" (%2)").arg(typed, failure.devicePath);
+}
+
+QString exampleName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("COM3");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("/dev/cu.usbserial-1410");
+#else
+    return QStringLiteral("ttyUSB0");
+#endif
+}
+
+QString portList(const QStringList &ports)
+{
+    if (ports.isEmpty())
+        return QStringLiteral("No serial port was found on this computer.");
+    return QStringLiteral("Serial ports on this computer:\n  ") +
+           ports.join(QStringLiteral("\n  "));
+}
+
+QString deviceMissing(const OpenFailure &failure)
+{
+    return QStringLiteral("There is no serial port %1.\n"
+                          "Check that the adapter is plugged in and the name is right.\n")
+               .arg(portLabel(failure)) +
+           portList(failure.availablePorts);
+}
+
+QString noPermission(const OpenFailure &failure)
+{
+    const QString cause =
+        QStringLiteral("You may not use the serial port %1.\n").arg(portLabel(failure));
+#if defined(Q_OS_LINUX)
+    return cause + QStringLiteral("Serial ports belong to the group \"dialout\". Join it with\n"
+                                  "  sudo usermod -aG dialout $USER\n"
+                                  "then log out and in again.");
+#else
+    return cause + QStringLiteral("Ask the administrator of this computer for access to it.");
+#endif
+}
+
+QString portInUse(const OpenFailure &failure)
+{
+    const QString cause = QStringLiteral("The serial port %1 is in use by another program.\n"
+                                         "Close that program and press Open again.")
+                              .arg(portLabel(failure));
+#if defined(Q_OS_LINUX)
+    return cause + QStringLiteral("\nbrltty and ModemManager often take USB serial adapters.\n"
+                                  "If you need neither, stop them with\n"
+                                  "  sudo systemctl disable --now ModemManager\n"
+                                  "  sudo apt remove brltty\n"
+                                  "and plug the adapter in again.");
+#else
+    return cause;
+#endif
+}
+
+QString settingsRefused(const OpenFailure &failure)
+{
+    return QStringLiteral("%1 did not take the line settings.\n"
+                          "Check that it is a serial port.")
+        .arg(portLabel(failure));
+}
+
+QString noPortName()
+{
+    return QStringLiteral("No port name was given.\n"
+                          "Type the name of the port, for example %1, and press Open.")
+        .arg(exampleName());
+}
+
+QString badSettings(const OpenFailure &failure)
+{
+    return QStringLiteral("The connection settings for %1 are not valid.\n"
+                          "Write them as speed, parity, data and stop bits: 38400,N,8,1.")
+        .arg(portLabel(failure));
+}
+
+QString other(const OpenFailure &failure)
+{
+    const QString cause =
+        QStringLiteral("The serial port %1 could not be opened").arg(portLabel(failure));
+    if (failure.posixErrno != 0)
+        return cause + QStringLiteral(": %1.").arg(qt_error_string(failure.posixErrno));
+    const char *name =
+        QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(failure.error);
+    return cause + QStringLiteral(" (%1).").arg(QLatin1String(name ? name : "unknown error"));
+}
+
+} // namespace
+
+OpenError::Cause OpenError::causeOf(const OpenFailure &failure)
+{
+    if (failure.devicePath.isEmpty()) {
+        return withoutTrailingColons(failure.portName).isEmpty() ? Cause::NoPortName
+                                                                 : Cause::BadSettings;
+    }
+    const Cause reported = causeOfError(failure.error);
+    const Cause told = causeOfErrno(failure.posixErrno);
+    if (reported == Cause::Other)
+        return told;
+    // QSerialPort says PermissionError also when another program holds the port's lock.
+    if (reported == Cause::NoPermission &&
+        (told == Cause::PortInUse || failure.userMayReadWrite.value_or(false)))
+        return Cause::PortInUse;
+    return reported;
+}
+
+QString OpenError::text(const OpenFailure &failure)
+{
+    return QLatin1String(FirstLine) + QStringLiteral("\n\n") + details(failure);
+}
+
+QString OpenError::details(const OpenFailure &failure)
+{
+    switch (causeOf(failure)) {
+    case Cause::NoPortName:
+        return noPortName();
+    case Cause::BadSettings:
+        return badSettings(failure);
+    case Cause::DeviceMissing:
+        return deviceMissing(failure);
+    case Cause::NoPermission:
+        return noPermission(failure);
+    case Cause::PortInUse:
+        return portInUse(failure);
+    case Cause::SettingsRefused:
+        return settingsRefused(failure);
+    case Cause::Other:
+        break;
+    }
+    return other(failure);
+}
+
+bool OpenError::mayReadWrite(const QString &path)
+{
+    const QFileInfo device(path);
+    return device.exists() && device.isReadable() && device.isWritable();
+}

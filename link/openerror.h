@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What is known about an open of the serial port that failed: what the user typed, what the
+// library tried to open, and what QSerialPort and the system said about it.
+struct OpenFailure
+{
+    // The port name as typed into the port box, e.g. "ttyUSB0" or "COM1:".
+    QString portName;
+    // The device the library tried to open, e.g. "/dev/ttyUSB0". Empty when the connection
+    // string was refused before any device was tried (no name, or settings not understood).
+    QString devicePath;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    // errno right after QSerialPort::open() returned false; 0 where there is none (Windows).
+    int posixErrno = 0;
+    // Whether this user may read and write devicePath; unknown when not looked at. A port
+    // locked by another user's program gives the same errno (EACCES) as missing rights on
+    // the device, and only this tells the two apart. OpenError::mayReadWrite() finds it out.
+    std::optional<bool> userMayReadWrite;
+    // The serial ports the system has now, as names the user can type.
+    QStringList availablePorts;
+};
+
+// Turns a failed open of the serial port into the text of the message box: the line
+// "COM Interface Error" as it always was, then the cause and what the user can do about it.
+class OpenError
+{
+public:
+    static constexpr const char *FirstLine = "COM Interface Error";
+
+    enum class Cause {
+        NoPortName,
+        BadSettings,
+        DeviceMissing,
+        NoPermission,
+        PortInUse,
+        SettingsRefused,
+        Other,
+    };
+
+    static Cause causeOf(const OpenFailure &failure);
+    // The whole message: the first line, a blank line, then details().
+    static QString text(const OpenFailure &failure);
+    // Cause and remedy in a few short lines, without the first line.
+    static QString details(const OpenFailure &failure);
+    // Whether the calling user may read and write the device at path.
+    static bool mayReadWrite(const QString &path);
+};

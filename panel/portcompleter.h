@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCompleter>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QStandardItemModel;
+
+// One serial port as the completion list offers it: the name to type and what it is.
+struct PortEntry
+{
+    QString name;
+    QString description;
+
+    bool operator==(const PortEntry &other) const
+    {
+        return name == other.name && description == other.description;
+    }
+};
+
+// Offers the serial ports that the system has right now while the user types into the port
+// box. The list is read again when the box gets focus and when the user starts typing, so an
+// adapter plugged in a moment ago shows up. The box stays a plain text box: any name can be
+// typed, and choosing an entry puts its name, not its description, into the box. Entries
+// match case-insensitively anywhere in "name — description", so "ft232" finds an adapter
+// by its chip.
+class PortCompleter : public QCompleter
+{
+    Q_OBJECT
+
+public:
+    using PortSource = std::function<QList<PortEntry>()>;
+
+    // Attaches itself to the box, which owns it from then on.
+    explicit PortCompleter(QLineEdit *box, PortSource source = systemPorts);
+
+    // The serial ports of the system; on Linux also their stable names in /dev/serial/by-id.
+    static QList<PortEntry> systemPorts();
+    // The links in folder, each named by its full path and described by the device it
+    // points to.
+    static QList<PortEntry> stableNames(const QString &folder);
+
+    void refresh();
+    QList<PortEntry> entries() const { return current; }
+
+    QString pathFromIndex(const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *box;
+    PortSource source;
+    QStandardItemModel *ports;
+    QList<PortEntry> current;
+    bool typingStarted = false;
+};
