@@ -1,7 +1,10 @@
 #pragma once
 
+#include "openerror.h"
+
 #include <QByteArray>
 #include <cstdint>
+#include <optional>
 
 // The serial-port library as the panel and the receiver protocol see it: one port at a time,
 // no handles, nine routines. The program uses SerialPortLibrary; unit tests put a recording
@@ -30,4 +33,8 @@ public:
     virtual int16_t READBYTE() = 0;
     // Blocks the caller for the given number of milliseconds; handles no window events.
     virtual void DELAY(double milliseconds) = 0;
+
+    // What is known of why the last OPENCOM gave 0, for telling the user; nothing when the
+    // library cannot say.
+    virtual std::optional<OpenFailure> lastOpenFailure() const { return std::nullopt; }
 };

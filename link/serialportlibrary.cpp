@@ -2,6 +2,8 @@
 
 #include "connectstring.h"
 
+#include <cerrno>
+
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,7 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
 {
     CLOSECOM();
     ++openings;
+    openFailure = OpenFailure{};
     const std::optional<ConnectString> settings = ConnectString::parse(connectString);
     if (!settings)
         return 0;
@@ -42,7 +45,22 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     // A receiver that talks without end must not fill the memory: past this much, bytes
     // wait in the system's own buffer until they are taken.
     port.setReadBufferSize(ReadBufferBytes);
-    return port.open(QIODevice::ReadWrite) ? 1 : 0;
+    errno = 0;
+    if (port.open(QIODevice::ReadWrite)) {
+        openFailure.reset();
+        return 1;
+    }
+    // Taken at once: the next call into the port may change errno and the port's error.
+    openFailure->posixErrno = errno;
+    openFailure->error = port.error();
+    openFailure->devicePath = settings->devicePath;
+    openFailure->userMayReadWrite = OpenError::mayReadWrite(settings->devicePath);
+    return 0;
+}
+
+std::optional<OpenFailure> SerialPortLibrary::lastOpenFailure() const
+{
+    return openFailure;
 }
 
 void SerialPortLibrary::CLOSECOM()

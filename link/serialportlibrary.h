@@ -23,6 +23,7 @@ public:
     int16_t INBUFFER() override;
     int16_t READBYTE() override;
     void DELAY(double milliseconds) override;
+    std::optional<OpenFailure> lastOpenFailure() const override;
 
     bool isOpen() const { return port.isOpen(); }
     // Milliseconds since TIMEINIT; -1 before it.
@@ -44,5 +45,6 @@ private:
     bool lineFeedMayFollow = false;
     // Tells a close queued for a lost device whether the port has been opened again since.
     quint64 openings = 0;
+    std::optional<OpenFailure> openFailure;
     bool dropQueued = false;
 };

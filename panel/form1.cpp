@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "leadingnumber.h"
+#include "portcompleter.h"
 #include "portfile.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
@@ -51,6 +52,7 @@ template <typename Step> void guarded(Step &&step)
 Form1::Form1(SerialLibrary &serial, QWidget *parent)
     : QWidget(parent), serial(serial), protocol(serial)
 {
+    portSource = PortCompleter::systemPorts;
     showMessage = [this](const QString &text) {
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                         QMessageBox::Ok, isVisible() ? this : nullptr);
@@ -79,6 +81,7 @@ void Form1::buildWindow()
     Text5 = new QLineEdit("COM1", this);
     Text5->setObjectName("Text5");
     Text5->setGeometry(WindowLayout::PortBox.pixels());
+    new PortCompleter(Text5, [this] { return portSource(); });
     CommandCOM1->setFocus();
 
     buildBand(BandLayout::fm());
@@ -164,7 +167,7 @@ void Form1::startUp()
     std::optional<int16_t> opened;
     guarded([&] { opened = serial.OPENCOM(CodePage::fromUnicode(ConnectString)); });
     if (!opened || *opened == 0)
-        guarded([this] { showMessage(OpenErrorText); });
+        guarded([this] { reportOpenFailure(); });
     guarded([this] { serial.TIMEINIT(); });
     guarded([this] { serial.TIMEOUTS(ReadTimeoutMs); });
     guarded([this] { ReadStationFile(); });
@@ -175,9 +178,23 @@ void Form1::reopenPort()
     PortName = Text5->text();
     ConnectString = PortName + ConnectSettings;
     if (serial.OPENCOM(CodePage::fromUnicode(ConnectString)) == 0)
-        showMessage(OpenErrorText);
+        reportOpenFailure();
     serial.TIMEINIT();
     serial.TIMEOUTS(ReadTimeoutMs);
+}
+
+// "COM Interface Error", and below it the cause and the remedy where the library knows them.
+void Form1::reportOpenFailure()
+{
+    std::optional<OpenFailure> failure = serial.lastOpenFailure();
+    if (!failure) {
+        showMessage(OpenErrorText);
+        return;
+    }
+    failure->portName = PortName;
+    for (const PortEntry &port : portSource())
+        failure->availablePorts << port.name;
+    showMessage(OpenError::text(*failure));
 }
 
 void Form1::drainReceived()

@@ -2,6 +2,7 @@
 
 #include "bandlayout.h"
 #include "commandgate.h"
+#include "portcompleter.h"
 #include "receiverprotocol.h"
 #include "seriallibrary.h"
 
@@ -38,6 +39,10 @@ public:
     // Where "COM Interface Error" goes; a modal message box unless a test puts itself here.
     std::function<void(const QString &)> showMessage;
 
+    // The serial ports the system has now, offered while typing into the port box and listed
+    // when an open fails.
+    std::function<QList<PortEntry>()> portSource;
+
     static constexpr const char *OpenErrorText = "COM Interface Error";
     static constexpr int16_t ReadTimeoutMs = 300;
     static constexpr int DrainTimeShareMs = 200;
@@ -50,8 +55,8 @@ private:
     void buildBand(const BandLayout &layout);
     void buildSliderRows();
 
-    void openPort();
     void reopenPort();
+    void reportOpenFailure();
     void drainReceived();
     void shutDown();
 

@@ -15,6 +15,7 @@ class TestEndToEnd : public QObject
 
 private slots:
     void startUpOpensThePortNamedInThePortFile();
+    void missingDeviceIsExplained();
     void tuneSendsTheSlotText_data();
     void tuneSendsTheSlotText();
     void eachLineWaitsForTheReplyBefore();
@@ -30,6 +31,19 @@ void TestEndToEnd::startUpOpensThePortNamedInThePortFile()
     QVERIFY(panel.serial.isOpen());
     panel.form->show();
     panel.form->close();
+    QVERIFY(!panel.serial.isOpen());
+}
+
+void TestEndToEnd::missingDeviceIsExplained()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    panel.form->findChild<QLineEdit *>("Text5")->setText("/dev/no-such-receiver");
+    panel.form->findChild<QPushButton *>("CommandCOM1")->click();
+    QCOMPARE(panel.messages.size(), 1);
+    QVERIFY2(panel.messages.first().startsWith("COM Interface Error\n\nThere is no serial port "
+                                               "\"/dev/no-such-receiver\""),
+             qPrintable(panel.messages.first()));
     QVERIFY(!panel.serial.isOpen());
 }
 

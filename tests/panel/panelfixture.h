@@ -20,6 +20,7 @@ struct PanelFixture
         QDir::setCurrent(dir.path());
         form = std::make_unique<Form1>(serial);
         form->showMessage = [this](const QString &text) { serial.mark("message " + text); };
+        form->portSource = [] { return QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}}; };
     }
 
     void start()

@@ -15,6 +15,7 @@ private slots:
     void openButton_data();
     void openButton();
     void openTwiceNeverCloses();
+    void openFailureTellsTheCause();
     void drainTakesEveryWaitingByte_data();
     void drainTakesEveryWaitingByte();
     void shutdownClosesThePort();
@@ -91,6 +92,26 @@ void TestForm1::openTwiceNeverCloses()
     open->click();
     QCOMPARE(panel.serial.callsOf("OPENCOM").size(), 2);
     QVERIFY(panel.serial.callsOf("CLOSECOM").isEmpty());
+}
+
+void TestForm1::openFailureTellsTheCause()
+{
+    PanelFixture panel;
+    panel.start();
+    panel.serial.openResult = 0;
+    OpenFailure missing;
+    missing.devicePath = "/dev/ttyUSB7";
+    missing.error = QSerialPort::DeviceNotFoundError;
+    panel.serial.openFailure = missing;
+    panel.find<QLineEdit>("Text5")->setText("ttyUSB7");
+    panel.find<QPushButton>("CommandCOM1")->click();
+    const QStringList messages = panel.serial.callsOf("message");
+    QCOMPARE(messages.size(), 1);
+    const QString text = messages.first().mid(QString("message ").size());
+    QVERIFY2(text.startsWith("COM Interface Error\n\n"), qPrintable(text));
+    QVERIFY2(text.contains("\"ttyUSB7\" (/dev/ttyUSB7)"), qPrintable(text));
+    // The ports that do exist are listed, by the names to type.
+    QVERIFY2(text.contains("\n  ttyUSB0"), qPrintable(text));
 }
 
 void TestForm1::drainTakesEveryWaitingByte_data()
@@ -173,6 +194,7 @@ void TestForm1::windowProperties()
     QCOMPARE(panel.find<QGroupBox>("Frame2")->title(), " AM ");
     QCOMPARE(panel.find<QLabel>("Label1", 19)->text(), "20");
     QCOMPARE(form.findChildren<QPushButton *>("Command2").size(), 20);
+    QVERIFY(panel.find<QLineEdit>("Text5")->completer());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(QApplication::focusWidget(), panel.find<QWidget>("CommandCOM1"));

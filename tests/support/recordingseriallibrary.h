@@ -20,6 +20,7 @@ public:
     int16_t INBUFFER() override;
     int16_t READBYTE() override;
     void DELAY(double milliseconds) override;
+    std::optional<OpenFailure> lastOpenFailure() const override { return openFailure; }
 
     // Adds a line of the test's own to the log, for example where window events ran.
     void mark(const QString &what) { calls.append(what); }
@@ -31,6 +32,7 @@ public:
 
     QStringList calls;
     int16_t openResult = 1;
+    std::optional<OpenFailure> openFailure; // what a failed open says about itself
     QByteArray waiting;                   // bytes the receiver has sent on its own
     std::function<void()> onReadString;   // runs inside every READSTRING
 };
