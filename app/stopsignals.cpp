@@ -1,5 +1,7 @@
 #include "stopsignals.h"
 
+#include <QtGlobal>
+
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <QWidget>

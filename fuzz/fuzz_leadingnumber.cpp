@@ -48,109 +48,131 @@ int radixDigit(QChar c, int base)
     return c.unicode() < 128 && value >= 0 && value < base ? value : -1;
 }
 
-// The rules of panel/leadingnumber.h, one character at a time. The decimal number is
-// collected as plain ASCII and converted by the C library's strtod, not by Qt (this program
-// never calls setlocale, so strtod reads the period as decimal point).
-std::optional<double> slowReading(const QString &text)
+// What the slow reading has gathered: the decimal number as plain ASCII, or the sum of the
+// "&H" or "&O" digits.
+struct Reading
 {
     Place place = Place::Start;
     std::string mantissa;
     std::string exponent;
     double radixValue = 0.0;
-    for (const QChar c : text) {
-        if (isBlank(c))
-            continue;
-        const bool sign = c == u'+' || c == u'-';
-        const bool mark = c == u'e' || c == u'E';
-        switch (place) {
-        case Place::Start:
-            if (c == u'&')
-                place = Place::Ampersand;
-            else if (sign)
-                place = Place::Sign;
-            else if (isDigit(c))
-                place = Place::Whole;
-            else if (c == u'.')
-                place = Place::Fraction;
-            else
-                place = Place::Done;
-            if (place != Place::Ampersand && place != Place::Done)
-                mantissa += char(c.unicode());
-            break;
-        case Place::Ampersand:
-            if (c == u'H' || c == u'h')
-                place = Place::Hexadecimal;
-            else if (c == u'O' || c == u'o')
-                place = Place::Octal;
-            else
-                place = Place::Done;
-            break;
-        case Place::Hexadecimal:
-        case Place::Octal: {
-            const int digit = radixDigit(c, place == Place::Hexadecimal ? 16 : 8);
-            if (digit < 0)
-                place = Place::Done;
-            else
-                radixValue = radixValue * (place == Place::Hexadecimal ? 16 : 8) + digit;
-            break;
-        }
-        case Place::Sign:
-        case Place::Whole:
-            if (isDigit(c)) {
-                mantissa += char(c.unicode());
-                place = Place::Whole;
-            } else if (c == u'.') {
-                mantissa += '.';
-                place = Place::Fraction;
-            } else if (mark && place == Place::Whole) {
-                place = Place::ExponentMark;
-            } else {
-                place = Place::Done;
-            }
-            break;
-        case Place::Fraction:
-            if (isDigit(c))
-                mantissa += char(c.unicode());
-            else
-                place = mark ? Place::ExponentMark : Place::Done;
-            break;
-        case Place::ExponentMark:
-            if (sign) {
-                exponent = std::string("e") + char(c.unicode());
-                place = Place::ExponentSign;
-            } else if (isDigit(c)) {
-                exponent = std::string("e") + char(c.unicode());
-                place = Place::Exponent;
-            } else {
-                place = Place::Done;
-            }
-            break;
-        case Place::ExponentSign:
-        case Place::Exponent:
-            if (isDigit(c)) {
-                exponent += char(c.unicode());
-                place = Place::Exponent;
-            } else {
-                place = Place::Done;
-            }
-            break;
-        case Place::Done:
-            break;
-        }
-        if (place == Place::Done)
-            break;
-    }
+};
 
+bool isSign(QChar c)
+{
+    return c == u'+' || c == u'-';
+}
+
+bool isMark(QChar c)
+{
+    return c == u'e' || c == u'E';
+}
+
+Place first(QChar c)
+{
+    if (c == u'&')
+        return Place::Ampersand;
+    if (isSign(c))
+        return Place::Sign;
+    if (isDigit(c))
+        return Place::Whole;
+    return c == u'.' ? Place::Fraction : Place::Done;
+}
+
+Place afterAmpersand(QChar c)
+{
+    if (c == u'H' || c == u'h')
+        return Place::Hexadecimal;
+    return c == u'O' || c == u'o' ? Place::Octal : Place::Done;
+}
+
+void takeRadixDigit(Reading &r, QChar c)
+{
+    const int base = r.place == Place::Hexadecimal ? 16 : 8;
+    const int digit = radixDigit(c, base);
+    if (digit < 0)
+        r.place = Place::Done;
+    else
+        r.radixValue = r.radixValue * base + digit;
+}
+
+// Sign, whole part and fraction.
+void takeMantissa(Reading &r, QChar c)
+{
+    if (isDigit(c)) {
+        r.place = r.place == Place::Fraction ? Place::Fraction : Place::Whole;
+        r.mantissa += char(c.unicode());
+    } else if (c == u'.' && r.place != Place::Fraction) {
+        r.place = Place::Fraction;
+        r.mantissa += '.';
+    } else if (isMark(c) && r.place != Place::Sign) {
+        r.place = Place::ExponentMark;
+    } else {
+        r.place = Place::Done;
+    }
+}
+
+void takeExponent(Reading &r, QChar c)
+{
+    if (isDigit(c) || (isSign(c) && r.place == Place::ExponentMark)) {
+        r.exponent += r.exponent.empty() ? std::string("e") + char(c.unicode())
+                                         : std::string(1, char(c.unicode()));
+        r.place = isDigit(c) ? Place::Exponent : Place::ExponentSign;
+    } else {
+        r.place = Place::Done;
+    }
+}
+
+void take(Reading &r, QChar c)
+{
+    switch (r.place) {
+    case Place::Start:
+        r.place = first(c);
+        if (r.place != Place::Ampersand && r.place != Place::Done)
+            r.mantissa += char(c.unicode());
+        break;
+    case Place::Ampersand:
+        r.place = afterAmpersand(c);
+        break;
+    case Place::Hexadecimal:
+    case Place::Octal:
+        takeRadixDigit(r, c);
+        break;
+    case Place::Sign:
+    case Place::Whole:
+    case Place::Fraction:
+        takeMantissa(r, c);
+        break;
+    case Place::ExponentMark:
+    case Place::ExponentSign:
+    case Place::Exponent:
+        takeExponent(r, c);
+        break;
+    case Place::Done:
+        break;
+    }
+}
+
+// The rules of panel/leadingnumber.h, one character at a time. The decimal number is
+// converted by the C library's strtod, not by Qt (this program never calls setlocale, so
+// strtod reads the period as decimal point).
+std::optional<double> slowReading(const QString &text)
+{
+    Reading r;
+    for (qsizetype i = 0; i < text.size() && r.place != Place::Done; ++i) {
+        if (!isBlank(text.at(i)))
+            take(r, text.at(i));
+    }
     // Where the E had no digit after it, the number ended before the E.
-    if (!exponent.empty() && !isDigit(QChar(exponent.back())))
-        exponent.clear();
+    if (!r.exponent.empty() && !isDigit(QChar(r.exponent.back())))
+        r.exponent.clear();
     bool mantissaDigits = false;
-    for (const char c : mantissa)
+    for (const char c : r.mantissa)
         mantissaDigits = mantissaDigits || (c >= '0' && c <= '9');
 
     // A radix integer leaves the mantissa empty; a text without digits reads 0 either way.
     const double value =
-        mantissaDigits ? std::strtod((mantissa + exponent).c_str(), nullptr) : radixValue;
+        mantissaDigits ? std::strtod((r.mantissa + r.exponent).c_str(), nullptr) : r.radixValue;
     if (std::isinf(value))
         return std::nullopt;
     return value;
