@@ -10,8 +10,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName("Trelmo-Radio");
     SerialPortLibrary serial;
     Form1 window(serial);
-    window.startUp();
-    window.show();
     closeOnStopSignals(window);
+    window.startUp();
+    // A stop signal while "COM Interface Error" was up has closed the window already.
+    if (window.isShutDown())
+        return 0;
+    window.show();
     return QApplication::exec();
 }

@@ -9,6 +9,7 @@
 #include "stationfile.h"
 #include "windowlayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,8 @@ void Form1::buildWindow()
     CommandCOM1 = new QPushButton("Open", this);
     CommandCOM1->setObjectName("CommandCOM1");
     CommandCOM1->setGeometry(WindowLayout::OpenButton.pixels());
-    connect(CommandCOM1, &QPushButton::clicked, this, [this] { gate.request([this] { reopenPort(); }); });
+    connect(CommandCOM1, &QPushButton::clicked, this,
+            [this] { gate.request([this] { reopenPort(); }); });
     Text5 = new QLineEdit("COM1", this);
     Text5->setObjectName("Text5");
     Text5->setGeometry(WindowLayout::PortBox.pixels());
@@ -100,12 +102,14 @@ void Form1::buildBand(const BandLayout &layout)
     frame->setObjectName(layout.frameName);
     frame->setGeometry(layout.frame.pixels());
     auto *grid = new SlotGrid(frame, layout);
-    connect(grid, &SlotGrid::tunePressed, this, [this, grid](int index) { pressTune(*grid, index); });
+    connect(grid, &SlotGrid::tunePressed, this,
+            [this, grid](int index) { pressTune(*grid, index); });
 
     auto *memory = new QPushButton("Memory", frame);
     memory->setObjectName(layout.memoryButtonName);
     memory->setGeometry(layout.memoryButton.pixels());
-    connect(memory, &QPushButton::clicked, this, [this, grid, memory] { pressMemory(*grid, memory); });
+    connect(memory, &QPushButton::clicked, this,
+            [this, grid, memory] { pressMemory(*grid, memory); });
 
     const bool fm = layout.band == BandLayout::Band::FM;
     (fm ? Frame1 : Frame2) = frame;
@@ -137,8 +141,9 @@ void Form1::buildSliderRows()
         // Only a committed value counts: nothing is sent while the thumb is dragged.
         slider->setTracking(false);
         slider->setValue(row.positionOf(row.start));
-        connect(slider, &QScrollBar::valueChanged, this,
-                [this, i](int position) { commitSlider(i, SliderRow::all().at(i).valueAt(position)); });
+        connect(slider, &QScrollBar::valueChanged, this, [this, i](int position) {
+            commitSlider(i, SliderRow::all().at(i).valueAt(position));
+        });
 
         auto *value = new QLabel(row.startCaption(), parent);
         value->setObjectName(row.valueName);
@@ -159,6 +164,13 @@ QPushButton *Form1::memoryButton(BandLayout::Band band) const
 }
 
 void Form1::startUp()
+{
+    // Through the gate, so that a close asked for while the message box is up waits until
+    // the station lists are loaded and then saves them.
+    gate.request([this] { runStartUp(); });
+}
+
+void Form1::runStartUp()
 {
     PortName = DefaultPortName;
     guarded([this] { ReadPortFile(); });
@@ -213,8 +225,11 @@ void Form1::drainReceived()
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (!shutDownDone && gate.busy()) {
-        // A memory run is under way: the window closes once it is over.
+        // A command, start-up or a memory run is under way: the window closes once it is
+        // over. A message box that holds it up goes now.
         event->ignore();
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->close();
         gate.request([this] {
             shutDown();
             close();

@@ -32,6 +32,8 @@ public:
     // Runs once, before the window is first shown: reads the port file, opens the port,
     // loads the station lists.
     void startUp();
+    // True once the window has closed the port and saved the settings files.
+    bool isShutDown() const { return shutDownDone; }
 
     SlotGrid &slotGrid(BandLayout::Band band) const;
     QPushButton *memoryButton(BandLayout::Band band) const;
@@ -55,6 +57,7 @@ private:
     void buildBand(const BandLayout &layout);
     void buildSliderRows();
 
+    void runStartUp();
     void reopenPort();
     void reportOpenFailure();
     void drainReceived();

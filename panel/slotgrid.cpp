@@ -20,9 +20,8 @@ template <typename Widget> Widget *placed(Widget *widget, const char *name, int 
 SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame), bandLayout(layout)
 {
     for (int index = 0; index < BandLayout::SlotCount; ++index) {
-        auto *number = placed(new QLabel(QString::number(index + 1), frame),
-                              layout.numberLabelName, index,
-                              BandLayout::place(layout.numberLabel, index));
+        auto *number = placed(new QLabel(QString::number(index + 1), frame), layout.numberLabelName,
+                              index, BandLayout::place(layout.numberLabel, index));
         number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
         frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBoxName, index,

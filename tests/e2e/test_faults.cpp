@@ -116,8 +116,8 @@ void TestFaults::misbehavingReceiver()
     if (commandsArrive) {
         const QStringList commands = panel.commandTexts();
         QCOMPARE(commands.mid(commands.size() - 6),
-                 (QStringList{"n 1 98000", "n 2 98001", "n 3 98002", "m 1 600 AM 0",
-                              "m 2 601 AM 1", "m 3 602 AM 2"}));
+                 (QStringList{"n 1 98000", "n 2 98001", "n 3 98002", "m 1 600 AM 0", "m 2 601 AM 1",
+                              "m 3 602 AM 2"}));
     }
 
     const QByteArray expected = expectedStationFile(form);

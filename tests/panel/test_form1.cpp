@@ -32,8 +32,9 @@ void TestForm1::startUpOrder_data()
     QTest::addColumn<QStringList>("expected");
     const QString open = "OPENCOM COM1::38400,N,8,1";
     QTest::newRow("port opens") << 1 << QStringList{open, "TIMEINIT", "TIMEOUTS 300"};
-    QTest::newRow("port fails")
-        << 0 << QStringList{open, "message COM Interface Error", "TIMEINIT", "TIMEOUTS 300"};
+    QTest::newRow("port fails") << 0
+                                << QStringList{open, "message COM Interface Error", "TIMEINIT",
+                                               "TIMEOUTS 300"};
 }
 
 void TestForm1::startUpOrder()
@@ -60,14 +61,14 @@ void TestForm1::openButton_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("name without colon")
         << "ttyUSB0" << 1 << QStringList{"OPENCOM ttyUSB0:38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"};
-    QTest::newRow("empty box")
-        << "" << 1 << QStringList{"OPENCOM :38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"};
-    QTest::newRow("blanks kept")
-        << " COM2 " << 1 << QStringList{"OPENCOM  COM2 :38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"};
-    QTest::newRow("fails")
-        << "COM9" << 0
-        << QStringList{"OPENCOM COM9:38400,N,8,1", "message COM Interface Error", "TIMEINIT",
-                       "TIMEOUTS 300"};
+    QTest::newRow("empty box") << "" << 1
+                               << QStringList{"OPENCOM :38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"};
+    QTest::newRow("blanks kept") << " COM2 " << 1
+                                 << QStringList{"OPENCOM  COM2 :38400,N,8,1", "TIMEINIT",
+                                                "TIMEOUTS 300"};
+    QTest::newRow("fails") << "COM9" << 0
+                           << QStringList{"OPENCOM COM9:38400,N,8,1", "message COM Interface Error",
+                                          "TIMEINIT", "TIMEOUTS 300"};
 }
 
 void TestForm1::openButton()
@@ -206,10 +207,14 @@ void TestForm1::tuneSendsTheBoxOfItsOwnRow_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("FM slot 1") << "Command1" << 0 << "98500" << "102 | 57 56 53 48 48 13 |";
-    QTest::newRow("AM slot 20") << "Command2" << 19 << "531" << "102 | 53 51 49 13 |";
-    QTest::newRow("empty box") << "Command1" << 5 << "" << "102 | 13 |";
-    QTest::newRow("leading blank") << "Command2" << 3 << " 7" << "102 | 32 55 13 |";
+    QTest::newRow("FM slot 1") << "Command1" << 0 << "98500"
+                               << "102 | 57 56 53 48 48 13 |";
+    QTest::newRow("AM slot 20") << "Command2" << 19 << "531"
+                                << "102 | 53 51 49 13 |";
+    QTest::newRow("empty box") << "Command1" << 5 << ""
+                               << "102 | 13 |";
+    QTest::newRow("leading blank") << "Command2" << 3 << " 7"
+                                   << "102 | 32 55 13 |";
 }
 
 void TestForm1::tuneSendsTheBoxOfItsOwnRow()

@@ -22,7 +22,8 @@ namespace {
 
 QString numberBytes(int n)
 {
-    return (n >= 10 ? QString::number(48 + n / 10) + ' ' : QString()) + QString::number(48 + n % 10);
+    return (n >= 10 ? QString::number(48 + n / 10) + ' ' : QString()) +
+           QString::number(48 + n % 10);
 }
 
 QString textBytes(const QString &text)
@@ -165,8 +166,7 @@ void TestMemory::closeDuringARunClosesAfterIt()
         panel.serial.mark("close asked");
     });
     panel.find<QPushButton>("Command3")->click();
-    QCOMPARE(panel.serial.stream(),
-             "close asked " + fmSlot(1, "98500") + ' ' + fmSlot(2, "99000"));
+    QCOMPARE(panel.serial.stream(), "close asked " + fmSlot(1, "98500") + ' ' + fmSlot(2, "99000"));
     QCOMPARE(panel.serial.calls.last(), "CLOSECOM");
     QCOMPARE(panel.serial.callsOf("CLOSECOM").size(), 1);
     QVERIFY(!panel.form->isVisible());

@@ -135,29 +135,41 @@ void TestSliders::keysReachTheEnds_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expectedStream");
     QTest::addColumn<QString>("expectedCaption");
-    QTest::newRow("Filter right end") << "HScroll10" << "Labe20" << int(Qt::Key_End)
-                                      << propertyStream(10, 0) << "6 kHz";
-    QTest::newRow("Filter left end") << "HScroll10" << "Labe20" << int(Qt::Key_Home)
-                                     << propertyStream(10, 4) << "1 kHz";
-    QTest::newRow("FM Deemphasis to 0") << "HScroll1" << "Label11" << int(Qt::Key_Home)
-                                        << propertyStream(1, 0) << " 0";
+    QTest::newRow("Filter right end")
+        << "HScroll10"
+        << "Labe20" << int(Qt::Key_End) << propertyStream(10, 0) << "6 kHz";
+    QTest::newRow("Filter left end")
+        << "HScroll10"
+        << "Labe20" << int(Qt::Key_Home) << propertyStream(10, 4) << "1 kHz";
+    QTest::newRow("FM Deemphasis to 0")
+        << "HScroll1"
+        << "Label11" << int(Qt::Key_Home) << propertyStream(1, 0) << " 0";
     QTest::newRow("FM Mute Rate at 100")
-        << "HScroll4" << "Label14" << int(Qt::Key_End) << "112 | 52 13 | 58 48 13 |" << " 100 dB/s";
-    QTest::newRow("AM Mute Rate at 100")
-        << "HScroll11" << "Label21" << int(Qt::Key_End) << "112 | 49 49 13 | 58 48 13 |"
+        << "HScroll4"
+        << "Label14" << int(Qt::Key_End) << "112 | 52 13 | 58 48 13 |"
         << " 100 dB/s";
-    QTest::newRow("AM Mute Rate bottom") << "HScroll11" << "Label21" << int(Qt::Key_Home)
-                                         << propertyStream(11, 4) << " 4 dB/s";
-    QTest::newRow("AM Seek SNR bottom") << "HScroll15" << "Label25" << int(Qt::Key_Home)
-                                        << propertyStream(15, 1) << " 1 dB";
-    QTest::newRow("right arrow key on Filter") << "HScroll10" << "Labe20" << int(Qt::Key_Right)
-                                               << propertyStream(10, 2) << "3 kHz";
-    QTest::newRow("left arrow key on Filter") << "HScroll10" << "Labe20" << int(Qt::Key_Left)
-                                              << propertyStream(10, 4) << "1 kHz";
-    QTest::newRow("right arrow key on Stereo") << "HScroll2" << "Label12" << int(Qt::Key_Right)
-                                               << propertyStream(2, 50) << " 50 dBuV";
-    QTest::newRow("left arrow key on Stereo") << "HScroll2" << "Label12" << int(Qt::Key_Left)
-                                              << propertyStream(2, 48) << " 48 dBuV";
+    QTest::newRow("AM Mute Rate at 100")
+        << "HScroll11"
+        << "Label21" << int(Qt::Key_End) << "112 | 49 49 13 | 58 48 13 |"
+        << " 100 dB/s";
+    QTest::newRow("AM Mute Rate bottom")
+        << "HScroll11"
+        << "Label21" << int(Qt::Key_Home) << propertyStream(11, 4) << " 4 dB/s";
+    QTest::newRow("AM Seek SNR bottom")
+        << "HScroll15"
+        << "Label25" << int(Qt::Key_Home) << propertyStream(15, 1) << " 1 dB";
+    QTest::newRow("right arrow key on Filter")
+        << "HScroll10"
+        << "Labe20" << int(Qt::Key_Right) << propertyStream(10, 2) << "3 kHz";
+    QTest::newRow("left arrow key on Filter")
+        << "HScroll10"
+        << "Labe20" << int(Qt::Key_Left) << propertyStream(10, 4) << "1 kHz";
+    QTest::newRow("right arrow key on Stereo")
+        << "HScroll2"
+        << "Label12" << int(Qt::Key_Right) << propertyStream(2, 50) << " 50 dBuV";
+    QTest::newRow("left arrow key on Stereo")
+        << "HScroll2"
+        << "Label12" << int(Qt::Key_Left) << propertyStream(2, 48) << " 48 dBuV";
 }
 
 void TestSliders::keysReachTheEnds()
@@ -180,11 +192,16 @@ void TestSliders::arrowAtTheEndSendsNothing_data()
     QTest::addColumn<QString>("valueLabel");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("end");
-    QTest::newRow("Filter beyond 0") << "HScroll10" << "Labe20" << int(Qt::Key_End) << int(End::Right);
-    QTest::newRow("Filter beyond 4") << "HScroll10" << "Labe20" << int(Qt::Key_Home) << int(End::Left);
-    QTest::newRow("AM Mute Rate below 4") << "HScroll11" << "Label21" << int(Qt::Key_Home) << int(End::Left);
-    QTest::newRow("AM Seek SNR below 1") << "HScroll15" << "Label25" << int(Qt::Key_Home) << int(End::Left);
-    QTest::newRow("Mute Rate above 100") << "HScroll4" << "Label14" << int(Qt::Key_End) << int(End::Right);
+    QTest::newRow("Filter beyond 0") << "HScroll10"
+                                     << "Labe20" << int(Qt::Key_End) << int(End::Right);
+    QTest::newRow("Filter beyond 4") << "HScroll10"
+                                     << "Labe20" << int(Qt::Key_Home) << int(End::Left);
+    QTest::newRow("AM Mute Rate below 4") << "HScroll11"
+                                          << "Label21" << int(Qt::Key_Home) << int(End::Left);
+    QTest::newRow("AM Seek SNR below 1") << "HScroll15"
+                                         << "Label25" << int(Qt::Key_Home) << int(End::Left);
+    QTest::newRow("Mute Rate above 100") << "HScroll4"
+                                         << "Label14" << int(Qt::Key_End) << int(End::Right);
 }
 
 void TestSliders::arrowAtTheEndSendsNothing()

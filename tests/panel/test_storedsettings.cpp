@@ -16,6 +16,8 @@ private slots:
     void onlyOpenChangesTheStoredPort_data();
     void onlyOpenChangesTheStoredPort();
     void failedSaveKeepsTheOldFileAndSaysSo();
+    void closedWhileAMessageIsUp_data();
+    void closedWhileAMessageIsUp();
 };
 
 namespace {
@@ -56,8 +58,14 @@ void TestStoredSettings::firstStartWritesEmptyLists()
 
 void TestStoredSettings::slotTextsComeBackAsTyped()
 {
-    const QStringList texts{"98500", "Radio, One", " 101700", "\"Jazz\" FM", "   ", "",
-                            QString::fromUtf8("Förde Welle"), "531 kHz"};
+    const QStringList texts{"98500",
+                            "Radio, One",
+                            " 101700",
+                            "\"Jazz\" FM",
+                            "   ",
+                            "",
+                            QString::fromUtf8("Förde Welle"),
+                            "531 kHz"};
     QTemporaryDir dir;
     {
         PanelFixture panel;
@@ -159,6 +167,49 @@ void TestStoredSettings::failedSaveKeepsTheOldFileAndSaysSo()
     // The port file is written all the same.
     QCOMPARE(fileBytes("COM.ini"), "COM1:\r\n");
     QCOMPARE(panel.serial.calls.first(), "CLOSECOM");
+}
+
+void TestStoredSettings::closedWhileAMessageIsUp_data()
+{
+    QTest::addColumn<bool>("atStartUp");
+    QTest::newRow("start-up") << true;
+    QTest::newRow("Open") << false;
+}
+
+// A close asked for while "COM Interface Error" is up (a stop signal, say) waits for the step
+// under way, so the station lists are loaded before they are saved.
+void TestStoredSettings::closedWhileAMessageIsUp()
+{
+    QFETCH(bool, atStartUp);
+    PanelFixture panel;
+    QByteArray stations = "98500\r\nRadio, One\r\n";
+    for (int line = 2; line < 80; ++line)
+        stations += "\r\n";
+    writeFile("Trelmofreq.ini", stations);
+    panel.form->showMessage = [&](const QString &text) {
+        panel.serial.mark("message " + text);
+        QVERIFY(!panel.form->close());
+    };
+    if (!atStartUp) {
+        panel.form->startUp();
+        panel.form->show();
+        panel.find<QLineEdit>("Text5")->setText("ttyUSB3");
+    }
+    panel.serial.openResult = 0;
+    panel.serial.calls.clear();
+    if (atStartUp)
+        panel.form->startUp();
+    else
+        panel.find<QPushButton>("CommandCOM1")->click();
+
+    QVERIFY(panel.form->isShutDown());
+    QVERIFY(!panel.form->isVisible());
+    const QString port = atStartUp ? "COM1:" : "ttyUSB3";
+    QCOMPARE(panel.serial.calls,
+             (QStringList{"OPENCOM " + port + ":38400,N,8,1", "message COM Interface Error",
+                          "TIMEINIT", "TIMEOUTS 300", "CLOSECOM"}));
+    QCOMPARE(fileBytes("Trelmofreq.ini"), stations);
+    QCOMPARE(fileBytes("COM.ini"), port.toLatin1() + "\r\n");
 }
 
 QTEST_MAIN(TestStoredSettings)

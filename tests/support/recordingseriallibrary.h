@@ -33,6 +33,6 @@ public:
     QStringList calls;
     int16_t openResult = 1;
     std::optional<OpenFailure> openFailure; // what a failed open says about itself
-    QByteArray waiting;                   // bytes the receiver has sent on its own
-    std::function<void()> onReadString;   // runs inside every READSTRING
+    QByteArray waiting;                     // bytes the receiver has sent on its own
+    std::function<void()> onReadString;     // runs inside every READSTRING
 };
