@@ -9,7 +9,8 @@ namespace {
 // "COM3" is the third serial port: COM3 on Windows, /dev/ttyS2 elsewhere.
 std::optional<QString> numberedPort(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]+)$"),
+    // Anchored whole: '$' alone would also match before a line feed that ends the name.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern("COM([0-9]+)"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
@@ -56,8 +57,9 @@ std::optional<QSerialPort::Parity> parityFor(const QString &letter)
 // "38400,N,8,1": baud, parity letter, 5 to 8 data bits, 1 or 2 stop bits.
 bool readSettings(const QString &text, ConnectString &result)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+),([NEOMS]),([5-8]),([12])$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern("([0-9]+),([NEOMS]),([5-8]),([12])"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return false;

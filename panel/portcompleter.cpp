@@ -26,7 +26,7 @@ QString displayText(const PortEntry &entry)
 // of a bare session would compare them character by character.
 void sortByName(QList<PortEntry> &entries)
 {
-    QCollator collator(QLocale(QLocale::English));
+    QCollator collator{QLocale(QLocale::English)};
     collator.setNumericMode(true);
     std::sort(entries.begin(), entries.end(), [&](const PortEntry &a, const PortEntry &b) {
         return collator.compare(a.name, b.name) < 0;

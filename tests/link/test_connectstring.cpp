@@ -63,6 +63,8 @@ void TestConnectString::readsNameAndSettings_data()
     QTest::newRow("path holding a colon")
         << QByteArray("/dev/serial/by-id/usb-a:b::38400,N,8,1")
         << QStringLiteral("/dev/serial/by-id/usb-a:b") << 38400 << N << D8 << S1;
+    QTest::newRow("COM name ending in a line feed")
+        << QByteArray("com1\n:38400,N,8,1") << bareName("com1\n") << 38400 << N << D8 << S1;
     QTest::newRow("bare name") << QByteArray("ttyUSB0:38400,N,8,1") << bareName("ttyUSB0") << 38400
                                << N << D8 << S1;
     QTest::newRow("other settings")
@@ -104,6 +106,7 @@ void TestConnectString::refusesMalformedStrings_data()
     QTest::newRow("nine data bits") << QByteArray("COM1:38400,N,9,1");
     QTest::newRow("three stop bits") << QByteArray("COM1:38400,N,8,3");
     QTest::newRow("blank inside") << QByteArray("COM1:38400, N,8,1");
+    QTest::newRow("line feed after the settings") << QByteArray("v:9,m,7,2\n");
 }
 
 void TestConnectString::refusesMalformedStrings()
