@@ -1,4 +1,5 @@
 #include "openerror.h"
+#include "pseudoterminal.h"
 
 #include <QProcess>
 #include <QSerialPortInfo>
@@ -190,24 +191,6 @@ enum class Setup { Missing, NotATerminal, HeldByAnotherPort, ModeForbids, HeldBy
 
 #ifdef Q_OS_UNIX
 
-// A pseudo-terminal whose slave end stands in for a serial adapter.
-struct Pty
-{
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    int master = -1;
-    QString slave;
-};
-
 constexpr uid_t Nobody = 65534;
 
 // Runs openDevice() in a copy of this test program as user nobody, for tests run as root,
@@ -272,13 +255,13 @@ void TestOpenError::realFailures()
         outcome = openDevice(path);
     }
 #ifdef Q_OS_UNIX
-    Pty pty;
+    PseudoTerminal pty;
     if (setup == Setup::NotATerminal) {
         path = QStringLiteral("/dev/null");
         outcome = openDevice(path);
     } else if (setup != Setup::Missing) {
-        QVERIFY2(!pty.slave.isEmpty(), "no pseudo-terminal");
-        path = pty.slave;
+        QVERIFY2(pty.isOpen(), "no pseudo-terminal");
+        path = pty.slavePath();
     }
     if (setup == Setup::HeldByAnotherPort) {
         QSerialPort holder(path);

@@ -1,3 +1,4 @@
+#include "pseudoterminal.h"
 #include "serialportlibrary.h"
 
 #include <QElapsedTimer>
@@ -42,108 +43,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 constexpr int ReadTimeoutMs = 300;
-
-// The receiver's end of the line: the master of a pseudo-terminal in raw mode, so that no
-// byte is echoed or changed. A slave descriptor stays open so that the line settings can be
-// read back while the library holds the port.
-class PseudoTerminal
-{
-public:
-    PseudoTerminal()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        name = ptsname(master);
-        slave = open(name.constData(), O_RDWR | O_NOCTTY);
-        termios raw{};
-        if (slave < 0 || tcgetattr(slave, &raw) != 0)
-            return;
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-    }
-    ~PseudoTerminal()
-    {
-        hangUp();
-        if (slave >= 0)
-            close(slave);
-    }
-    PseudoTerminal(const PseudoTerminal &) = delete;
-    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
-
-    bool isOpen() const { return master >= 0 && slave >= 0; }
-    QByteArray connectString(const char *settings = "38400,N,8,1") const
-    {
-        return name + ':' + settings;
-    }
-
-    termios lineSettings() const
-    {
-        termios settings{};
-        tcgetattr(slave, &settings);
-        return settings;
-    }
-    void setLineSettings(speed_t speed, tcflag_t controlFlags, tcflag_t inputFlags)
-    {
-        termios settings = lineSettings();
-        cfsetspeed(&settings, speed);
-        settings.c_cflag =
-            (settings.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS)) | controlFlags;
-        settings.c_iflag = (settings.c_iflag & ~(IXON | IXOFF)) | inputFlags;
-        tcsetattr(slave, TCSANOW, &settings);
-    }
-
-    // Gives up after a few seconds when the library takes nothing, so that a failing test
-    // cannot hang on a full line.
-    void send(const QByteArray &bytes)
-    {
-        const auto deadline = Clock::now() + Ms(3000);
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = write(master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
-            pollfd pfd{master, POLLOUT, 0};
-            if (n < 0 && errno != EAGAIN)
-                return;
-            if (left <= 0 || poll(&pfd, 1, int(left)) <= 0)
-                return;
-        }
-    }
-    // Bytes that arrive until `count` are in or `timeoutMs` has passed.
-    QByteArray receive(qsizetype count, int timeoutMs)
-    {
-        QByteArray bytes;
-        const auto deadline = Clock::now() + Ms(timeoutMs);
-        while (bytes.size() < count) {
-            const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
-            pollfd pfd{master, POLLIN, 0};
-            if (left <= 0 || poll(&pfd, 1, int(left)) <= 0)
-                break;
-            char chunk[4096];
-            const ssize_t n = read(master, chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            bytes.append(chunk, n);
-        }
-        return bytes;
-    }
-    // What an adapter pulled out of its socket looks like to the slave side.
-    void hangUp()
-    {
-        if (master >= 0)
-            close(master);
-        master = -1;
-    }
-
-private:
-    int master = -1;
-    int slave = -1;
-    QByteArray name;
-};
 
 // One move of the receiver: at `atMs` after the start it sends `bytes`, or hangs up.
 struct Step

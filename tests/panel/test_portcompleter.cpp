@@ -1,4 +1,5 @@
 #include "portcompleter.h"
+#include "pseudoterminal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -259,11 +260,9 @@ void TestPortCompleter::stableNames()
 void TestPortCompleter::defaultSourceWithPseudoTerminal()
 {
 #ifdef Q_OS_UNIX
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    QVERIFY(master >= 0);
-    const auto closeMaster = qScopeGuard([master] { ::close(master); });
-    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
-    const QString slave = QString::fromLocal8Bit(ptsname(master));
+    PseudoTerminal pty;
+    QVERIFY(pty.isOpen());
+    const QString slave = pty.slavePath();
 
     const QList<PortEntry> entries = PortCompleter::systemPorts();
     QStringList names;
