@@ -347,7 +347,7 @@ void Form1::WritePortFile()
 
 QString Form1::saveErrorText(const QString &fileName, const QString &reason)
 {
-    return tr("The station lists and the port name are kept in %1 in the folder %2.\n\n"
-              "%1 could not be saved: %3\n\nThe file as it was before is unchanged.")
-        .arg(fileName, QDir::currentPath(), reason);
+    return tr("%1 could not be saved in the folder %2:\n%3\n\n"
+              "The file as it was before is unchanged.")
+        .arg(fileName, QDir::toNativeSeparators(QDir::currentPath()), reason);
 }
