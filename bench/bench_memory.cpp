@@ -5,6 +5,7 @@
 // and their ratio, and how long the paced characters really took apart at the receiver.
 
 #include "form1.h"
+#include "receiverprotocol.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "slotgrid.h"
@@ -22,9 +23,9 @@
 namespace {
 
 constexpr int ReplyDelayMs = 5;
-constexpr double StartPauseMs = 10;
-constexpr double CharacterPauseMs = 20;
-constexpr double EndPauseMs = 200;
+constexpr double StartPauseMs = ReceiverProtocol::SlotStartPauseMs;
+constexpr double CharacterPauseMs = ReceiverProtocol::CharacterPauseMs;
+constexpr double EndPauseMs = ReceiverProtocol::SlotEndPauseMs;
 constexpr int RepliesAwaitedPerSlot = 3;
 constexpr double Goal = 1.02;
 

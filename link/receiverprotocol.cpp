@@ -2,11 +2,6 @@
 
 #include "codepage.h"
 
-namespace {
-constexpr double SlotStartPauseMs = 10;
-constexpr double SlotEndPauseMs = 200;
-} // namespace
-
 void ReceiverProtocol::SendNumber(int number)
 {
     const int tens = number / 10;

@@ -44,7 +44,11 @@ public:
     void StoreAmSlot(int slotNumber, const StationSlot &slot);
 
     static constexpr int16_t LineEnd = 13;
+    // The fixed pauses of a memory command: after the letter's reply, after every character
+    // of its texts, and at its end.
+    static constexpr double SlotStartPauseMs = 10;
     static constexpr double CharacterPauseMs = 20;
+    static constexpr double SlotEndPauseMs = 200;
 
 private:
     void sendLetter(char letter);
