@@ -88,17 +88,17 @@ void checkReaders(const QByteArray &bytes)
     const QString path = fileHolding(bytes);
     const QString shown = CodePage::toUnicode(bytes.left(200));
 
-    const QStringList texts = ReadStationFile(path);
-    if (texts.size() != StationFileLines)
+    const QStringList texts = StationFile::read(path);
+    if (texts.size() != StationFile::LineCount)
         PropertyCheck::fail("the station file fills exactly 80 boxes", shown,
                             QStringLiteral("%1 texts").arg(texts.size()));
-    QStringList expected = slowLines(bytes, StationFileLines);
-    expected.resize(StationFileLines);
+    QStringList expected = slowLines(bytes, StationFile::LineCount);
+    expected.resize(StationFile::LineCount);
     if (texts != expected)
         PropertyCheck::fail("the station file reads line by line", shown,
                             firstDifference(texts, expected));
 
-    const std::optional<QString> port = ReadPortFile(path);
+    const std::optional<QString> port = PortFile::read(path);
     if (port && (port->contains(u'\r') || port->contains(u'\n')))
         PropertyCheck::fail("the port file gives one line", shown, *port);
     const std::optional<QString> expectedPort =
@@ -140,14 +140,14 @@ void checkRoundTrip(const QByteArray &bytes)
     QByteArray expectedFile;
     for (const QByteArray &part : parts)
         texts.append(CodePage::toUnicode(part.left(LineFile::MaxLineBytes)));
-    for (int i = 0; i < StationFileLines; ++i) {
+    for (int i = 0; i < StationFile::LineCount; ++i) {
         QByteArray line = parts.value(i).left(LineFile::MaxLineBytes);
         expectedFile += line.replace('\r', '?').replace('\n', '?') + "\r\n";
     }
 
-    const QString path = scratchDir() + QLatin1Char('/') + QLatin1String(StationFileName);
+    const QString path = scratchDir() + QLatin1Char('/') + QLatin1String(StationFile::FileName);
     QString error;
-    if (!WriteStationFile(path, texts, &error))
+    if (!StationFile::write(path, texts, &error))
         PropertyCheck::fail("the station file is written", path, error);
     if (contentsOf(path) != expectedFile)
         PropertyCheck::fail("the station file holds the texts' bytes, one line each",
@@ -155,22 +155,22 @@ void checkRoundTrip(const QByteArray &bytes)
                             QStringLiteral("file of %1 bytes, expected %2")
                                 .arg(contentsOf(path).size())
                                 .arg(expectedFile.size()));
-    QStringList expected = texts.mid(0, StationFileLines);
-    expected.resize(StationFileLines);
+    QStringList expected = texts.mid(0, StationFile::LineCount);
+    expected.resize(StationFile::LineCount);
     for (QString &text : expected)
         text.replace(u'\r', u'?').replace(u'\n', u'?');
-    const QStringList readBack = ReadStationFile(path);
+    const QStringList readBack = StationFile::read(path);
     if (readBack != expected)
         PropertyCheck::fail("the station file reads back what was written",
                             CodePage::toUnicode(bytes.left(200)),
                             firstDifference(readBack, expected));
 
-    const QString portPath = scratchDir() + QLatin1Char('/') + QLatin1String(PortFileName);
-    if (!WritePortFile(portPath, texts.first(), &error))
+    const QString portPath = scratchDir() + QLatin1Char('/') + QLatin1String(PortFile::FileName);
+    if (!PortFile::write(portPath, texts.first(), &error))
         PropertyCheck::fail("the port file is written", portPath, error);
-    if (ReadPortFile(portPath) != expected.first())
+    if (PortFile::read(portPath) != expected.first())
         PropertyCheck::fail("the port file reads back what was written", texts.first(),
-                            ReadPortFile(portPath).value_or(QStringLiteral("<nothing>")));
+                            PortFile::read(portPath).value_or(QStringLiteral("<nothing>")));
 }
 
 } // namespace

@@ -6,33 +6,33 @@ void ReceiverProtocol::SendNumber(int number)
 {
     const int tens = number / 10;
     if (tens > 0)
-        serial.SENDBYTE(int16_t('0' + tens));
-    serial.SENDBYTE(int16_t('0' + number % 10));
+        m_serial.SENDBYTE(int16_t('0' + tens));
+    m_serial.SENDBYTE(int16_t('0' + number % 10));
 }
 
 void ReceiverProtocol::SendText(const QString &text, double pauseMs)
 {
     for (const char byte : CodePage::fromUnicode(text)) {
-        serial.SENDBYTE(int16_t(static_cast<unsigned char>(byte)));
+        m_serial.SENDBYTE(int16_t(static_cast<unsigned char>(byte)));
         if (pauseMs > 0)
-            serial.DELAY(pauseMs);
+            m_serial.DELAY(pauseMs);
     }
 }
 
 void ReceiverProtocol::AwaitReply()
 {
-    serial.READSTRING();
+    m_serial.READSTRING();
 }
 
 void ReceiverProtocol::sendLetter(char letter)
 {
-    serial.SENDBYTE(int16_t(letter));
+    m_serial.SENDBYTE(int16_t(letter));
     AwaitReply();
 }
 
 void ReceiverProtocol::endLine()
 {
-    serial.SENDBYTE(LineEnd);
+    m_serial.SENDBYTE(LineEnd);
 }
 
 void ReceiverProtocol::Properties(const PendingProperty &pending)
@@ -60,20 +60,20 @@ void ReceiverProtocol::StoreFmSlot(int slotNumber, const StationSlot &slot,
     sendLetter('n');
     if (letEventsRun)
         letEventsRun();
-    serial.DELAY(SlotStartPauseMs);
+    m_serial.DELAY(SlotStartPauseMs);
     SendNumber(slotNumber);
     endLine();
     AwaitReply();
     SendText(slot.frequencyText(), CharacterPauseMs);
     endLine();
     AwaitReply();
-    serial.DELAY(SlotEndPauseMs);
+    m_serial.DELAY(SlotEndPauseMs);
 }
 
 void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
 {
     sendLetter('m');
-    serial.DELAY(SlotStartPauseMs);
+    m_serial.DELAY(SlotStartPauseMs);
     SendNumber(slotNumber);
     endLine();
     AwaitReply();
@@ -83,5 +83,5 @@ void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
     // The receiver's answer to the name line is not awaited; the drain timer takes it.
     SendText(slot.nameText(), CharacterPauseMs);
     endLine();
-    serial.DELAY(SlotEndPauseMs);
+    m_serial.DELAY(SlotEndPauseMs);
 }

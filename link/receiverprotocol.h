@@ -28,7 +28,7 @@ struct PendingProperty
 class ReceiverProtocol
 {
 public:
-    explicit ReceiverProtocol(SerialLibrary &serial) : serial(serial) {}
+    explicit ReceiverProtocol(SerialLibrary &serial) : m_serial(serial) {}
 
     // Decimal digits without leading zeros; a tens digit of 10 goes out as ':' (100 is ":0").
     void SendNumber(int number);
@@ -54,5 +54,5 @@ private:
     void sendLetter(char letter);
     void endLine();
 
-    SerialLibrary &serial;
+    SerialLibrary &m_serial;
 };

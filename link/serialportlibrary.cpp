@@ -18,7 +18,7 @@ SerialPortLibrary::SerialPortLibrary()
     // Between the routines the event loop reads the port. After a hang-up Qt reports a read
     // error there on every pass of the loop, which would keep it busy until the next routine
     // noticed; the port is closed once control is back in the loop, outside Qt's handler.
-    QObject::connect(&port, &QSerialPort::errorOccurred, &port,
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError error) {
                          if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
                              dropLostDeviceLater();
@@ -28,85 +28,85 @@ SerialPortLibrary::SerialPortLibrary()
 int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
 {
     CLOSECOM();
-    ++openings;
-    openFailure = OpenFailure{};
+    ++m_openings;
+    m_openFailure = OpenFailure{};
     const std::optional<ConnectString> settings = ConnectString::parse(connectString);
     if (!settings)
         return 0;
 
     // Settings made before open() are applied to the device by open(), which fails when the
     // device refuses one of them.
-    port.setPortName(settings->devicePath);
-    port.setBaudRate(settings->baudRate);
-    port.setParity(settings->parity);
-    port.setDataBits(settings->dataBits);
-    port.setStopBits(settings->stopBits);
-    port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setPortName(settings->devicePath);
+    m_port.setBaudRate(settings->baudRate);
+    m_port.setParity(settings->parity);
+    m_port.setDataBits(settings->dataBits);
+    m_port.setStopBits(settings->stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
     // A receiver that talks without end must not fill the memory: past this much, bytes
     // wait in the system's own buffer until they are taken.
-    port.setReadBufferSize(ReadBufferBytes);
+    m_port.setReadBufferSize(ReadBufferBytes);
     errno = 0;
-    if (port.open(QIODevice::ReadWrite)) {
-        openFailure.reset();
+    if (m_port.open(QIODevice::ReadWrite)) {
+        m_openFailure.reset();
         return 1;
     }
     // Taken at once: the next call into the port may change errno and the port's error.
-    openFailure->posixErrno = errno;
-    openFailure->error = port.error();
-    openFailure->devicePath = settings->devicePath;
-    openFailure->userMayReadWrite = OpenError::mayReadWrite(settings->devicePath);
+    m_openFailure->posixErrno = errno;
+    m_openFailure->error = m_port.error();
+    m_openFailure->devicePath = settings->devicePath;
+    m_openFailure->userMayReadWrite = OpenError::mayReadWrite(settings->devicePath);
     return 0;
 }
 
 std::optional<OpenFailure> SerialPortLibrary::lastOpenFailure() const
 {
-    return openFailure;
+    return m_openFailure;
 }
 
 void SerialPortLibrary::CLOSECOM()
 {
-    if (port.isOpen())
-        port.close();
-    port.clearError();
-    lineFeedMayFollow = false;
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+    m_lineFeedMayFollow = false;
 }
 
 void SerialPortLibrary::TIMEINIT()
 {
-    timeBase.start();
+    m_timeBase.start();
 }
 
 void SerialPortLibrary::TIMEOUTS(int16_t milliseconds)
 {
-    readTimeoutMs = std::max<int>(milliseconds, 0);
+    m_readTimeoutMs = std::max<int>(milliseconds, 0);
 }
 
 void SerialPortLibrary::SENDBYTE(int16_t value)
 {
-    if (!port.isOpen())
+    if (!m_port.isOpen())
         return;
     const char byte = char(value & 0xFF);
-    port.clearError();
-    port.write(&byte, 1);
+    m_port.clearError();
+    m_port.write(&byte, 1);
     // write() only fills Qt's buffer; the byte has to be on the line before a DELAY starts.
-    port.flush();
-    if (port.bytesToWrite() > 0 && port.error() == QSerialPort::NoError)
-        port.waitForBytesWritten(readTimeoutMs);
-    if (port.error() == QSerialPort::ResourceError) {
+    m_port.flush();
+    if (m_port.bytesToWrite() > 0 && m_port.error() == QSerialPort::NoError)
+        m_port.waitForBytesWritten(m_readTimeoutMs);
+    if (m_port.error() == QSerialPort::ResourceError) {
         dropLostDevice();
         return;
     }
 #ifdef Q_OS_UNIX
-    tcdrain(int(port.handle()));
+    tcdrain(int(m_port.handle()));
 #endif
 }
 
 QByteArray SerialPortLibrary::READSTRING()
 {
     QByteArray reply;
-    if (!port.isOpen())
+    if (!m_port.isOpen())
         return reply;
-    const QDeadlineTimer deadline(readTimeoutMs);
+    const QDeadlineTimer deadline(m_readTimeoutMs);
     if (takeLine(reply))
         return reply;
     while (!deadline.hasExpired() && waitForInput(int(deadline.remainingTime()))) {
@@ -118,24 +118,24 @@ QByteArray SerialPortLibrary::READSTRING()
 
 int16_t SerialPortLibrary::INBUFFER()
 {
-    if (!port.isOpen())
+    if (!m_port.isOpen())
         return 0;
     waitForInput(0);
     dropLineFeedAfterCarriageReturn();
-    if (!port.isOpen())
+    if (!m_port.isOpen())
         return 0;
-    return int16_t(std::clamp<qint64>(port.bytesAvailable(), 0, 32767));
+    return int16_t(std::clamp<qint64>(m_port.bytesAvailable(), 0, 32767));
 }
 
 int16_t SerialPortLibrary::READBYTE()
 {
-    if (!port.isOpen())
+    if (!m_port.isOpen())
         return 0;
-    if (port.bytesAvailable() == 0)
+    if (m_port.bytesAvailable() == 0)
         waitForInput(0);
     dropLineFeedAfterCarriageReturn();
     char byte = 0;
-    if (!port.isOpen() || !port.getChar(&byte))
+    if (!m_port.isOpen() || !m_port.getChar(&byte))
         return 0;
     return int16_t(uchar(byte));
 }
@@ -152,17 +152,17 @@ bool SerialPortLibrary::waitForInput(int milliseconds)
 {
     // With the read buffer full, Qt reads nothing more and the wait fails at once without an
     // error; the bytes are there to be taken, the device is fine.
-    if (port.bytesAvailable() >= ReadBufferBytes)
+    if (m_port.bytesAvailable() >= ReadBufferBytes)
         return true;
-    port.clearError();
+    m_port.clearError();
     QElapsedTimer waited;
     waited.start();
-    if (port.waitForReadyRead(milliseconds))
+    if (m_port.waitForReadyRead(milliseconds))
         return true;
     // After a hang-up of the far end the wait returns at once, every time, with a stale
     // error. Waiting again would spin, so the device counts as gone.
     const bool returnedEarly = waited.nsecsElapsed() < qint64(milliseconds) * 1000000 / 2;
-    if (port.error() != QSerialPort::TimeoutError || returnedEarly)
+    if (m_port.error() != QSerialPort::TimeoutError || returnedEarly)
         dropLostDevice();
     return false;
 }
@@ -173,9 +173,9 @@ bool SerialPortLibrary::takeLine(QByteArray &reply)
 {
     dropLineFeedAfterCarriageReturn();
     char byte = 0;
-    while (port.getChar(&byte)) {
+    while (m_port.getChar(&byte)) {
         if (byte == '\r' || byte == '\n') {
-            lineFeedMayFollow = byte == '\r';
+            m_lineFeedMayFollow = byte == '\r';
             dropLineFeedAfterCarriageReturn();
             return true;
         }
@@ -186,31 +186,31 @@ bool SerialPortLibrary::takeLine(QByteArray &reply)
 
 void SerialPortLibrary::dropLineFeedAfterCarriageReturn()
 {
-    if (!lineFeedMayFollow || port.bytesAvailable() == 0)
+    if (!m_lineFeedMayFollow || m_port.bytesAvailable() == 0)
         return;
     char next = 0;
-    port.peek(&next, 1);
+    m_port.peek(&next, 1);
     if (next == '\n')
-        port.skip(1);
-    lineFeedMayFollow = false;
+        m_port.skip(1);
+    m_lineFeedMayFollow = false;
 }
 
 void SerialPortLibrary::dropLostDevice()
 {
-    port.close();
-    lineFeedMayFollow = false;
+    m_port.close();
+    m_lineFeedMayFollow = false;
 }
 
 void SerialPortLibrary::dropLostDeviceLater()
 {
-    if (dropQueued)
+    if (m_dropQueued)
         return;
-    dropQueued = true;
+    m_dropQueued = true;
     QMetaObject::invokeMethod(
-        &port,
-        [this, opening = openings] {
-            dropQueued = false;
-            if (opening == openings && port.isOpen())
+        &m_port,
+        [this, opening = m_openings] {
+            m_dropQueued = false;
+            if (opening == m_openings && m_port.isOpen())
                 dropLostDevice();
         },
         Qt::QueuedConnection);

@@ -25,9 +25,9 @@ public:
     void DELAY(double milliseconds) override;
     std::optional<OpenFailure> lastOpenFailure() const override;
 
-    bool isOpen() const { return port.isOpen(); }
+    bool isOpen() const { return m_port.isOpen(); }
     // Milliseconds since TIMEINIT; -1 before it.
-    qint64 elapsedSinceTimeInit() const { return timeBase.isValid() ? timeBase.elapsed() : -1; }
+    qint64 elapsedSinceTimeInit() const { return m_timeBase.isValid() ? m_timeBase.elapsed() : -1; }
 
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
 
@@ -38,13 +38,13 @@ private:
     void dropLostDevice();
     void dropLostDeviceLater();
 
-    QSerialPort port;
-    QElapsedTimer timeBase;
-    int readTimeoutMs = 300;
+    QSerialPort m_port;
+    QElapsedTimer m_timeBase;
+    int m_readTimeoutMs = 300;
     // The last reply ended in a CR; a LF that comes next still belongs to it.
-    bool lineFeedMayFollow = false;
+    bool m_lineFeedMayFollow = false;
     // Tells a close queued for a lost device whether the port has been opened again since.
-    quint64 openings = 0;
-    std::optional<OpenFailure> openFailure;
-    bool dropQueued = false;
+    quint64 m_openings = 0;
+    std::optional<OpenFailure> m_openFailure;
+    bool m_dropQueued = false;
 };

@@ -50,8 +50,8 @@ template <typename Step> void guarded(Step &&step)
 
 } // namespace
 
-Form1::Form1(SerialLibrary &serial, QWidget *parent)
-    : QWidget(parent), serial(serial), protocol(serial)
+Form1::Form1(SerialLibrary &library, QWidget *parent)
+    : QWidget(parent), serial(library), protocol(library)
 {
     portSource = PortCompleter::systemPorts;
     showMessage = [this](const QString &text) {
@@ -305,7 +305,7 @@ void Form1::runMemoryProgramming(const SlotGrid &grid, QPushButton *button)
 
 void Form1::ReadPortFile()
 {
-    if (const std::optional<QString> name = ::ReadPortFile(PortFileName))
+    if (const std::optional<QString> name = PortFile::read(PortFile::FileName))
         PortName = *name;
 }
 
@@ -322,7 +322,7 @@ QVector<QLineEdit *> Form1::stationBoxesInFileOrder() const
 
 void Form1::ReadStationFile()
 {
-    const QStringList texts = ::ReadStationFile(StationFileName);
+    const QStringList texts = StationFile::read(StationFile::FileName);
     const QVector<QLineEdit *> boxes = stationBoxesInFileOrder();
     for (int line = 0; line < boxes.size(); ++line)
         boxes.at(line)->setText(texts.value(line));
@@ -334,15 +334,15 @@ void Form1::WriteStationFile()
     for (const QLineEdit *box : stationBoxesInFileOrder())
         texts << box->text();
     QString error;
-    if (!::WriteStationFile(StationFileName, texts, &error))
-        showMessage(saveErrorText(StationFileName, error));
+    if (!StationFile::write(StationFile::FileName, texts, &error))
+        showMessage(saveErrorText(StationFile::FileName, error));
 }
 
 void Form1::WritePortFile()
 {
     QString error;
-    if (!::WritePortFile(PortFileName, PortName, &error))
-        showMessage(saveErrorText(PortFileName, error));
+    if (!PortFile::write(PortFile::FileName, PortName, &error))
+        showMessage(saveErrorText(PortFile::FileName, error));
 }
 
 QString Form1::saveErrorText(const QString &fileName, const QString &reason)

@@ -36,23 +36,24 @@ void sortByName(QList<PortEntry> &entries)
 } // namespace
 
 PortCompleter::PortCompleter(QLineEdit *box, PortSource source)
-    : QCompleter(box), box(box), source(std::move(source)), ports(new QStandardItemModel(this))
+    : QCompleter(box), m_box(box), m_source(std::move(source)),
+      m_ports(new QStandardItemModel(this))
 {
-    setModel(ports);
+    setModel(m_ports);
     setCompletionRole(Qt::DisplayRole);
     setCaseSensitivity(Qt::CaseInsensitive);
     setFilterMode(Qt::MatchContains);
     setCompletionMode(QCompleter::PopupCompletion);
-    box->setCompleter(this);
-    box->installEventFilter(this);
-    connect(box, &QLineEdit::textEdited, this, [this] {
-        if (typingStarted)
+    m_box->setCompleter(this);
+    m_box->installEventFilter(this);
+    connect(m_box, &QLineEdit::textEdited, this, [this] {
+        if (m_typingStarted)
             return;
-        typingStarted = true;
+        m_typingStarted = true;
         refresh();
     });
     connect(this, qOverload<const QString &>(&QCompleter::activated), this,
-            [this] { typingStarted = false; });
+            [this] { m_typingStarted = false; });
 }
 
 QList<PortEntry> PortCompleter::systemPorts()
@@ -87,16 +88,16 @@ QList<PortEntry> PortCompleter::stableNames(const QString &folder)
 
 void PortCompleter::refresh()
 {
-    QList<PortEntry> found = source ? source() : QList<PortEntry>();
-    if (found == current)
+    QList<PortEntry> found = m_source ? m_source() : QList<PortEntry>();
+    if (found == m_current)
         return;
-    current = std::move(found);
-    ports->clear();
-    for (const PortEntry &entry : std::as_const(current)) {
+    m_current = std::move(found);
+    m_ports->clear();
+    for (const PortEntry &entry : std::as_const(m_current)) {
         auto *item = new QStandardItem(displayText(entry));
         item->setData(entry.name, NameRole);
         item->setEditable(false);
-        ports->appendRow(item);
+        m_ports->appendRow(item);
     }
 }
 
@@ -107,8 +108,8 @@ QString PortCompleter::pathFromIndex(const QModelIndex &index) const
 
 bool PortCompleter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == box && event->type() == QEvent::FocusIn) {
-        typingStarted = false;
+    if (watched == m_box && event->type() == QEvent::FocusIn) {
+        m_typingStarted = false;
         refresh();
     }
     return QCompleter::eventFilter(watched, event);

@@ -44,7 +44,7 @@ public:
     static QList<PortEntry> stableNames(const QString &folder);
 
     void refresh();
-    QList<PortEntry> entries() const { return current; }
+    QList<PortEntry> entries() const { return m_current; }
 
     QString pathFromIndex(const QModelIndex &index) const override;
 
@@ -52,9 +52,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLineEdit *box;
-    PortSource source;
-    QStandardItemModel *ports;
-    QList<PortEntry> current;
-    bool typingStarted = false;
+    QLineEdit *m_box;
+    PortSource m_source;
+    QStandardItemModel *m_ports;
+    QList<PortEntry> m_current;
+    bool m_typingStarted = false;
 };

@@ -17,22 +17,22 @@ template <typename Widget> Widget *placed(Widget *widget, const char *name, int 
 
 } // namespace
 
-SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame), bandLayout(layout)
+SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame), m_bandLayout(layout)
 {
     for (int index = 0; index < BandLayout::SlotCount; ++index) {
         auto *number = placed(new QLabel(QString::number(index + 1), frame), layout.numberLabelName,
                               index, BandLayout::place(layout.numberLabel, index));
         number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-        frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBoxName, index,
-                                     BandLayout::place(layout.frequencyBox, index)));
+        m_frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBoxName, index,
+                                       BandLayout::place(layout.frequencyBox, index)));
 
         auto *tune = placed(new QPushButton("kHz", frame), layout.tuneButtonName, index,
                             BandLayout::place(layout.tuneButton, index));
         connect(tune, &QPushButton::clicked, this, [this, index] { emit tunePressed(index); });
-        tuneButtons.append(tune);
+        m_tuneButtons.append(tune);
 
-        nameBoxes.append(placed(new QLineEdit(frame), layout.nameBoxName, index,
-                                BandLayout::place(layout.nameBox, index)));
+        m_nameBoxes.append(placed(new QLineEdit(frame), layout.nameBoxName, index,
+                                  BandLayout::place(layout.nameBox, index)));
     }
 }

@@ -20,18 +20,18 @@ class SlotGrid : public QObject
 public:
     SlotGrid(QWidget *frame, const BandLayout &layout);
 
-    const BandLayout &layout() const { return bandLayout; }
-    QLineEdit *frequencyBox(int index) const { return frequencyBoxes.at(index); }
-    QLineEdit *nameBox(int index) const { return nameBoxes.at(index); }
-    QPushButton *tuneButton(int index) const { return tuneButtons.at(index); }
+    const BandLayout &layout() const { return m_bandLayout; }
+    QLineEdit *frequencyBox(int index) const { return m_frequencyBoxes.at(index); }
+    QLineEdit *nameBox(int index) const { return m_nameBoxes.at(index); }
+    QPushButton *tuneButton(int index) const { return m_tuneButtons.at(index); }
 
 signals:
     // One signal serves the whole array of tune buttons.
     void tunePressed(int index);
 
 private:
-    const BandLayout &bandLayout;
-    QVector<QLineEdit *> frequencyBoxes;
-    QVector<QPushButton *> tuneButtons;
-    QVector<QLineEdit *> nameBoxes;
+    const BandLayout &m_bandLayout;
+    QVector<QLineEdit *> m_frequencyBoxes;
+    QVector<QPushButton *> m_tuneButtons;
+    QVector<QLineEdit *> m_nameBoxes;
 };

@@ -2,7 +2,9 @@
 
 #include "linefile.h"
 
-std::optional<QString> ReadPortFile(const QString &path)
+namespace PortFile {
+
+std::optional<QString> read(const QString &path)
 {
     const std::optional<QStringList> lines = LineFile::readLines(path, 1);
     if (!lines || lines->isEmpty())
@@ -10,7 +12,9 @@ std::optional<QString> ReadPortFile(const QString &path)
     return lines->first();
 }
 
-bool WritePortFile(const QString &path, const QString &portName, QString *error)
+bool write(const QString &path, const QString &portName, QString *error)
 {
     return LineFile::writeLines(path, {portName}, error);
 }
+
+} // namespace PortFile

@@ -2,16 +2,20 @@
 
 #include "linefile.h"
 
-QStringList ReadStationFile(const QString &path)
+namespace StationFile {
+
+QStringList read(const QString &path)
 {
-    QStringList texts = LineFile::readLines(path, StationFileLines).value_or(QStringList());
-    texts.resize(StationFileLines);
+    QStringList texts = LineFile::readLines(path, LineCount).value_or(QStringList());
+    texts.resize(LineCount);
     return texts;
 }
 
-bool WriteStationFile(const QString &path, const QStringList &texts, QString *error)
+bool write(const QString &path, const QStringList &texts, QString *error)
 {
-    QStringList lines = texts.mid(0, StationFileLines);
-    lines.resize(StationFileLines);
+    QStringList lines = texts.mid(0, LineCount);
+    lines.resize(LineCount);
     return LineFile::writeLines(path, lines, error);
 }
+
+} // namespace StationFile

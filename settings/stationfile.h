@@ -5,11 +5,15 @@
 
 // The station file: the eighty slot texts, one per line. For slot k = 0..19 line 2k+1 holds
 // the FM frequency, 2k+2 the FM name, 2k+41 the AM frequency and 2k+42 the AM name.
-constexpr char StationFileName[] = "Trelmofreq.ini";
-constexpr int StationFileLines = 80;
+namespace StationFile {
+
+constexpr char FileName[] = "Trelmofreq.ini";
+constexpr int LineCount = 80;
 
 // Always exactly 80 texts in file order; a missing file or missing lines give empty texts.
-QStringList ReadStationFile(const QString &path);
+QStringList read(const QString &path);
 // Writes exactly 80 lines: texts beyond the 80th are ignored, missing ones written empty. On
 // failure returns false, leaves the old file as it was and puts the reason into *error.
-bool WriteStationFile(const QString &path, const QStringList &texts, QString *error);
+bool write(const QString &path, const QStringList &texts, QString *error);
+
+} // namespace StationFile

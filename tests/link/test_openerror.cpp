@@ -180,8 +180,8 @@ void TestOpenError::text()
     // A message box is narrow; only the names of ports and the commands (indented) may run
     // long.
     for (const QString &line : lines) {
-        const QString words = QString(line).remove(failure.devicePath).remove(failure.portName);
-        QVERIFY2(line.startsWith("  ") || words.size() <= 72, qPrintable(line));
+        const QString prose = QString(line).remove(failure.devicePath).remove(failure.portName);
+        QVERIFY2(line.startsWith("  ") || prose.size() <= 72, qPrintable(line));
     }
 }
 

@@ -61,7 +61,7 @@ QList<PortEntry> adapters()
 // The port box in a window, with a second box to take the focus away.
 struct PortBox
 {
-    explicit PortBox(QList<PortEntry> ports = adapters()) : ports(std::move(ports))
+    explicit PortBox(QList<PortEntry> entries = adapters()) : ports(std::move(entries))
     {
         build([this] { return this->ports; });
     }

@@ -19,7 +19,7 @@ namespace {
 
 QStringList padded(QStringList texts)
 {
-    texts.resize(StationFileLines);
+    texts.resize(StationFile::LineCount);
     return texts;
 }
 
@@ -136,16 +136,16 @@ void TestSettings::roundTrip()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    const QString path = pathOf(StationFileName);
+    const QString path = pathOf(StationFile::FileName);
     putFile(path, numberedLines(100)); // an older, longer file is replaced whole
 
     QStringList texts = padded({text, u"after"_s});
     texts[79] = u"last"_s;
     QString error;
-    QVERIFY2(WriteStationFile(path, texts, &error), qPrintable(error));
+    QVERIFY2(StationFile::write(path, texts, &error), qPrintable(error));
 
     texts[0] = expected;
-    QCOMPARE(ReadStationFile(path), texts);
+    QCOMPARE(StationFile::read(path), texts);
 }
 
 void TestSettings::writtenBytes_data()
@@ -166,21 +166,21 @@ void TestSettings::writtenBytes()
 {
     QFETCH(QStringList, texts);
     QFETCH(QByteArray, expected);
-    const QString path = pathOf(StationFileName);
+    const QString path = pathOf(StationFile::FileName);
 
     QString error;
-    QVERIFY2(WriteStationFile(path, texts, &error), qPrintable(error));
+    QVERIFY2(StationFile::write(path, texts, &error), qPrintable(error));
     QCOMPARE(fileBytes(path), expected);
 }
 
 void TestSettings::missingFileWritesBackEmptyLines()
 {
-    const QString path = pathOf(StationFileName);
-    const QStringList texts = ReadStationFile(path);
+    const QString path = pathOf(StationFile::FileName);
+    const QStringList texts = StationFile::read(path);
     QCOMPARE(texts, padded({}));
 
     QString error;
-    QVERIFY2(WriteStationFile(path, texts, &error), qPrintable(error));
+    QVERIFY2(StationFile::write(path, texts, &error), qPrintable(error));
     const QByteArray written = fileBytes(path);
     QCOMPARE(written.size(), 160);
     QCOMPARE(written, QByteArray("\r\n").repeated(80));
@@ -223,11 +223,11 @@ void TestSettings::readContents()
     QFETCH(bool, exists);
     QFETCH(QByteArray, contents);
     QFETCH(QStringList, expected);
-    const QString path = pathOf(StationFileName);
+    const QString path = pathOf(StationFile::FileName);
     if (exists)
         putFile(path, contents);
 
-    QCOMPARE(ReadStationFile(path), padded(expected));
+    QCOMPARE(StationFile::read(path), padded(expected));
 }
 
 void TestSettings::binaryGarbage()
@@ -236,18 +236,18 @@ void TestSettings::binaryGarbage()
     QByteArray garbage(256 * 1024, Qt::Uninitialized);
     for (char &byte : garbage)
         byte = char(generator.bounded(256));
-    const QString path = pathOf(StationFileName);
+    const QString path = pathOf(StationFile::FileName);
     putFile(path, garbage);
 
-    const QStringList texts = ReadStationFile(path);
-    QCOMPARE(texts.size(), StationFileLines);
+    const QStringList texts = StationFile::read(path);
+    QCOMPARE(texts.size(), StationFile::LineCount);
     for (const QString &text : texts)
         QVERIFY(!text.contains(u'\r') && !text.contains(u'\n'));
 
     // What was read is written back byte for byte: nothing shifts at the next start.
     QString error;
-    QVERIFY2(WriteStationFile(path, texts, &error), qPrintable(error));
-    QCOMPARE(ReadStationFile(path), texts);
+    QVERIFY2(StationFile::write(path, texts, &error), qPrintable(error));
+    QCOMPARE(StationFile::read(path), texts);
 }
 
 void TestSettings::largeFileReadIsBounded_data()
@@ -261,7 +261,7 @@ void TestSettings::largeFileReadIsBounded_data()
         << numberedLines(80) << numberedTexts(80) << LineFile::ChunkBytes;
     QTest::newRow("one huge line")
         << QByteArray() << QStringList{QString(LineFile::MaxLineBytes, QChar(0))}
-        << StationFileLines * (LineFile::MaxLineBytes + 2) + LineFile::ChunkBytes;
+        << StationFile::LineCount * (LineFile::MaxLineBytes + 2) + LineFile::ChunkBytes;
 }
 
 void TestSettings::largeFileReadIsBounded()
@@ -269,7 +269,7 @@ void TestSettings::largeFileReadIsBounded()
     QFETCH(QByteArray, head);
     QFETCH(QStringList, expected);
     QFETCH(qint64, mostBytesRead);
-    const QString path = pathOf(StationFileName);
+    const QString path = pathOf(StationFile::FileName);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -278,7 +278,7 @@ void TestSettings::largeFileReadIsBounded()
     }
 
     const qint64 before = bytesReadByProcess();
-    QCOMPARE(ReadStationFile(path), padded(expected));
+    QCOMPARE(StationFile::read(path), padded(expected));
     const qint64 after = bytesReadByProcess();
     if (before < 0 || after < 0)
         QSKIP("the system does not tell how many bytes a process has read");
@@ -307,11 +307,11 @@ void TestSettings::portFile()
     QFETCH(QByteArray, contents);
     QFETCH(bool, found);
     QFETCH(QString, name);
-    const QString path = pathOf(PortFileName);
+    const QString path = pathOf(PortFile::FileName);
     if (exists)
         putFile(path, contents);
 
-    const std::optional<QString> read = ReadPortFile(path);
+    const std::optional<QString> read = PortFile::read(path);
     QCOMPARE(read.has_value(), found);
     if (found)
         QCOMPARE(*read, name);
@@ -331,13 +331,13 @@ void TestSettings::portFileWrite()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, expected);
-    const QString path = pathOf(PortFileName);
+    const QString path = pathOf(PortFile::FileName);
     putFile(path, "COM2:\r\nold second line\r\n");
 
     QString error;
-    QVERIFY2(WritePortFile(path, name, &error), qPrintable(error));
+    QVERIFY2(PortFile::write(path, name, &error), qPrintable(error));
     QCOMPARE(fileBytes(path), expected);
-    QCOMPARE(ReadPortFile(path), std::optional<QString>(name));
+    QCOMPARE(PortFile::read(path), std::optional<QString>(name));
 }
 
 void TestSettings::failedWriteKeepsOldFile_data()
@@ -359,7 +359,7 @@ void TestSettings::failedWriteKeepsOldFile()
     QFETCH(QString, failure);
     const QString folder = pathOf(u"old"_s);
     QVERIFY(QDir().mkpath(folder));
-    const QString name = station ? StationFileName : PortFileName;
+    const QString name = station ? StationFile::FileName : PortFile::FileName;
     const QString path = folder + (failure == "folder missing" ? u"/gone/"_s : u"/"_s) + name;
     const QByteArray oldBytes = station ? QByteArray("old\r\n").repeated(80) : "COM2:\r\n"_ba;
     // With a folder in the file's place, what must survive is the folder and its content.
@@ -371,8 +371,8 @@ void TestSettings::failedWriteKeepsOldFile()
 
     QString error;
     const auto write = [&] {
-        return station ? WriteStationFile(path, padded({u"new"_s}), &error)
-                       : WritePortFile(path, u"COM9:"_s, &error);
+        return station ? StationFile::write(path, padded({u"new"_s}), &error)
+                       : PortFile::write(path, u"COM9:"_s, &error);
     };
     bool written = false;
     if (failure == "read-only folder") {

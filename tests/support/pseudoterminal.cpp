@@ -21,30 +21,30 @@ int msLeft(Clock::time_point deadline)
 
 PseudoTerminal::PseudoTerminal()
 {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
         return;
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    name = ptsname(master);
-    slave = open(name.constData(), O_RDWR | O_NOCTTY);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_name = ptsname(m_master);
+    m_slave = open(m_name.constData(), O_RDWR | O_NOCTTY);
     termios raw{};
-    if (slave < 0 || tcgetattr(slave, &raw) != 0)
+    if (m_slave < 0 || tcgetattr(m_slave, &raw) != 0)
         return;
     cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    tcsetattr(m_slave, TCSANOW, &raw);
 }
 
 PseudoTerminal::~PseudoTerminal()
 {
     hangUp();
-    if (slave >= 0)
-        close(slave);
+    if (m_slave >= 0)
+        close(m_slave);
 }
 
 termios PseudoTerminal::lineSettings() const
 {
     termios settings{};
-    tcgetattr(slave, &settings);
+    tcgetattr(m_slave, &settings);
     return settings;
 }
 
@@ -55,19 +55,19 @@ void PseudoTerminal::setLineSettings(speed_t speed, tcflag_t controlFlags, tcfla
     settings.c_cflag =
         (settings.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS)) | controlFlags;
     settings.c_iflag = (settings.c_iflag & ~(IXON | IXOFF)) | inputFlags;
-    tcsetattr(slave, TCSANOW, &settings);
+    tcsetattr(m_slave, TCSANOW, &settings);
 }
 
 void PseudoTerminal::send(const QByteArray &bytes)
 {
     const auto deadline = Clock::now() + Ms(3000);
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = write(master, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
             continue;
         }
-        pollfd pfd{master, POLLOUT, 0};
+        pollfd pfd{m_master, POLLOUT, 0};
         if (n < 0 && errno != EAGAIN)
             return;
         const int left = msLeft(deadline);
@@ -81,12 +81,12 @@ QByteArray PseudoTerminal::receive(qsizetype count, int timeoutMs)
     QByteArray bytes;
     const auto deadline = Clock::now() + Ms(timeoutMs);
     while (bytes.size() < count) {
-        pollfd pfd{master, POLLIN, 0};
+        pollfd pfd{m_master, POLLIN, 0};
         const int left = msLeft(deadline);
         if (left <= 0 || poll(&pfd, 1, left) <= 0)
             break;
         char chunk[4096];
-        const ssize_t n = read(master, chunk, sizeof chunk);
+        const ssize_t n = read(m_master, chunk, sizeof chunk);
         if (n <= 0)
             break;
         bytes.append(chunk, n);
@@ -96,7 +96,7 @@ QByteArray PseudoTerminal::receive(qsizetype count, int timeoutMs)
 
 void PseudoTerminal::hangUp()
 {
-    if (master >= 0)
-        close(master);
-    master = -1;
+    if (m_master >= 0)
+        close(m_master);
+    m_master = -1;
 }

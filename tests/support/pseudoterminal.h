@@ -15,12 +15,12 @@ public:
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    bool isOpen() const { return master >= 0 && slave >= 0; }
+    bool isOpen() const { return m_master >= 0 && m_slave >= 0; }
     // The device a serial library opens, such as /dev/pts/3.
-    QString slavePath() const { return QString::fromLocal8Bit(name); }
+    QString slavePath() const { return QString::fromLocal8Bit(m_name); }
     QByteArray connectString(const char *settings = "38400,N,8,1") const
     {
-        return name + ':' + settings;
+        return m_name + ':' + settings;
     }
 
     termios lineSettings() const;
@@ -35,7 +35,7 @@ public:
     void hangUp();
 
 private:
-    int master = -1;
-    int slave = -1;
-    QByteArray name;
+    int m_master = -1;
+    int m_slave = -1;
+    QByteArray m_name;
 };
