@@ -14,6 +14,9 @@ class SerialLibrary
 public:
     virtual ~SerialLibrary() = default;
 
+    // The read time-out the panel sets after every open, in milliseconds.
+    static constexpr int16_t ReadTimeoutMs = 300;
+
     // Opens the port named in a connection string such as "COM1::38400,N,8,1".
     // Gives 0 on failure, any other value on success. An open port is closed first.
     virtual int16_t OPENCOM(const QByteArray &connectString) = 0;

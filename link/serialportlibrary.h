@@ -40,7 +40,7 @@ private:
 
     QSerialPort m_port;
     QElapsedTimer m_timeBase;
-    int m_readTimeoutMs = 300;
+    int m_readTimeoutMs = ReadTimeoutMs;
     // The last reply ended in a CR; a LF that comes next still belongs to it.
     bool m_lineFeedMayFollow = false;
     // Tells a close queued for a lost device whether the port has been opened again since.

@@ -1,45 +1,30 @@
 #include "bandlayout.h"
 
-const BandLayout &BandLayout::fm()
+const BandLayout &BandLayout::of(Band band)
 {
-    static const BandLayout layout{
-        Band::FM,
-        "Frame1",
-        " FM ",
-        {240, 480, 4455, 8775},
-        "Label1",
-        "Text1",
-        "Command1",
-        "Text2",
-        "Command3",
-        {240, 375, 375},
-        {600, 1095, 285},
-        {1920, 735, 255},
-        {2880, 1095, 285},
-        {240, 5280, 1935, 375},
-        64000,
+    static const BandLayout fm{
+        .band = Band::FM,
+        .frameName = "Frame1",
+        .caption = " FM ",
+        .frame = {.left = 240, .top = 480, .width = 4455, .height = 8775},
+        .numberLabel = {.name = "Label1", .left = 240, .width = 375, .height = 375},
+        .frequencyBox = {.name = "Text1", .left = 600, .width = 1095, .height = 285},
+        .tuneButton = {.name = "Command1", .left = 1920, .width = 735, .height = 255},
+        .nameBox = {.name = "Text2", .left = 2880, .width = 1095, .height = 285},
+        .memoryButtonName = "Command3",
+        .memoryButton = {.left = 240, .top = 5280, .width = 1935, .height = 375},
     };
-    return layout;
-}
-
-const BandLayout &BandLayout::am()
-{
-    static const BandLayout layout{
-        Band::AM,
-        "Frame2",
-        " AM ",
-        {4920, 480, 4215, 8775},
-        "Label2",
-        "Text3",
-        "Command2",
-        "Text4",
-        "Command4",
-        {240, 255, 255},
-        {600, 735, 285},
-        {1560, 615, 255},
-        {2400, 1335, 285},
-        {240, 5280, 1815, 375},
-        149,
+    static const BandLayout am{
+        .band = Band::AM,
+        .frameName = "Frame2",
+        .caption = " AM ",
+        .frame = {.left = 4920, .top = 480, .width = 4215, .height = 8775},
+        .numberLabel = {.name = "Label2", .left = 240, .width = 255, .height = 255},
+        .frequencyBox = {.name = "Text3", .left = 600, .width = 735, .height = 285},
+        .tuneButton = {.name = "Command2", .left = 1560, .width = 615, .height = 255},
+        .nameBox = {.name = "Text4", .left = 2400, .width = 1335, .height = 285},
+        .memoryButtonName = "Command4",
+        .memoryButton = {.left = 240, .top = 5280, .width = 1815, .height = 375},
     };
-    return layout;
+    return band == Band::FM ? fm : am;
 }

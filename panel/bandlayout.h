@@ -1,15 +1,19 @@
 #pragma once
 
+#include "band.h"
 #include "layoutunit.h"
 
-// One band's frame: where it stands, what its slot grid looks like, which names its controls
-// carry, and which frequencies its "Memory" button writes into the receiver.
+// One band's frame: where it stands, what its slot grid looks like and which names its
+// controls carry.
 struct BandLayout
 {
-    enum class Band { FM, AM };
+    using Band = ::Band;
+    static constexpr int SlotCount = ::SlotCount;
 
+    // A column of the slot grid: one control per row, all of one size.
     struct Column
     {
+        const char *name;
         int left;
         int width;
         int height;
@@ -20,22 +24,13 @@ struct BandLayout
     const char *caption;
     Place frame;
 
-    const char *numberLabelName;
-    const char *frequencyBoxName;
-    const char *tuneButtonName;
-    const char *nameBoxName;
-    const char *memoryButtonName;
-
     Column numberLabel;
     Column frequencyBox;
     Column tuneButton;
     Column nameBox;
+    const char *memoryButtonName;
     Place memoryButton;
 
-    // A slot is written into a memory only when its frequency reads above this.
-    double memoryThreshold;
-
-    static constexpr int SlotCount = 20;
     static constexpr int FirstRowTop = 360;
     static constexpr int RowPitch = 240;
     static int rowTop(int index) { return FirstRowTop + RowPitch * index; }
@@ -44,6 +39,7 @@ struct BandLayout
         return {column.left, rowTop(index), column.width, column.height};
     }
 
-    static const BandLayout &fm();
-    static const BandLayout &am();
+    static const BandLayout &of(Band band);
+    static const BandLayout &fm() { return of(Band::FM); }
+    static const BandLayout &am() { return of(Band::AM); }
 };

@@ -1,32 +1,20 @@
 #include "form1.h"
 
-#include "codepage.h"
-#include "leadingnumber.h"
-#include "portcompleter.h"
-#include "portfile.h"
+#include "receiverproperties.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
-#include "stationfile.h"
 #include "windowlayout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
-#include <optional>
 
 namespace {
-
-const char *const ConnectSettings = ":38400,N,8,1";
-const char *const DefaultPortName = "COM1:";
 
 QFont panelFont()
 {
@@ -39,26 +27,23 @@ QFont panelFont()
     return font;
 }
 
-// A failing start-up step is skipped without a word; what it would have set stays as it was.
-template <typename Step> void guarded(Step &&step)
+QLabel *placedLabel(const QString &text, const char *name, const Place &place, QWidget *parent)
 {
-    try {
-        step();
-    } catch (...) {
-    }
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place.pixels());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }
 
 } // namespace
 
-Form1::Form1(SerialLibrary &library, QWidget *parent)
-    : QWidget(parent), serial(library), protocol(library)
+Form1::Form1(SerialLibrary &serial, const QString &settingsFolder, QWidget *parent)
+    : QWidget(parent), m_panel(serial, *this, settingsFolder, this)
 {
     portSource = PortCompleter::systemPorts;
-    showMessage = [this](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                        QMessageBox::Ok, isVisible() ? this : nullptr);
-        box.exec();
-    };
+    showMessage = [this](const QString &text) { showMessageBox(text); };
+    connect(&m_panel, &ControlPanel::closeDue, this, &QWidget::close);
     buildWindow();
 }
 
@@ -75,25 +60,19 @@ void Form1::buildWindow()
     setAutoFillBackground(true);
 
     // Made first so that "Open" leads the tab order and holds the focus at start.
-    CommandCOM1 = new QPushButton("Open", this);
-    CommandCOM1->setObjectName("CommandCOM1");
-    CommandCOM1->setGeometry(WindowLayout::OpenButton.pixels());
-    connect(CommandCOM1, &QPushButton::clicked, this,
-            [this] { gate.request([this] { reopenPort(); }); });
-    Text5 = new QLineEdit("COM1", this);
-    Text5->setObjectName("Text5");
-    Text5->setGeometry(WindowLayout::PortBox.pixels());
-    new PortCompleter(Text5, [this] { return portSource(); });
-    CommandCOM1->setFocus();
+    m_openButton = new QPushButton("Open", this);
+    m_openButton->setObjectName("CommandCOM1");
+    m_openButton->setGeometry(WindowLayout::OpenButton.pixels());
+    connect(m_openButton, &QPushButton::clicked, this, [this] { m_panel.pressOpen(); });
+    m_portBox = new QLineEdit("COM1", this);
+    m_portBox->setObjectName("Text5");
+    m_portBox->setGeometry(WindowLayout::PortBox.pixels());
+    new PortCompleter(m_portBox, [this] { return portSource(); });
+    m_openButton->setFocus();
 
     buildBand(BandLayout::fm());
     buildBand(BandLayout::am());
     buildSliderRows();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    connect(Timer1, &QTimer::timeout, this, &Form1::drainReceived);
-    Timer1->start(WindowLayout::DrainIntervalMs);
 }
 
 void Form1::buildBand(const BandLayout &layout)
@@ -102,252 +81,134 @@ void Form1::buildBand(const BandLayout &layout)
     frame->setObjectName(layout.frameName);
     frame->setGeometry(layout.frame.pixels());
     auto *grid = new SlotGrid(frame, layout);
+    const Band band = layout.band;
     connect(grid, &SlotGrid::tunePressed, this,
-            [this, grid](int index) { pressTune(*grid, index); });
+            [this, band](int index) { m_panel.pressTune(band, index); });
 
     auto *memory = new QPushButton("Memory", frame);
     memory->setObjectName(layout.memoryButtonName);
     memory->setGeometry(layout.memoryButton.pixels());
-    connect(memory, &QPushButton::clicked, this,
-            [this, grid, memory] { pressMemory(*grid, memory); });
+    connect(memory, &QPushButton::clicked, this, [this, band] { m_panel.pressMemory(band); });
 
-    const bool fm = layout.band == BandLayout::Band::FM;
-    (fm ? Frame1 : Frame2) = frame;
-    (fm ? fmGrid : amGrid) = grid;
-    (fm ? Command3 : Command4) = memory;
+    const bool fm = band == Band::FM;
+    (fm ? m_fmFrame : m_amFrame) = frame;
+    (fm ? m_fmGrid : m_amGrid) = grid;
+    (fm ? m_fmMemoryButton : m_amMemoryButton) = memory;
 }
 
 void Form1::buildSliderRows()
 {
-    const QVector<SliderRow> &rows = SliderRow::all();
-    for (int i = 0; i < rows.size(); ++i) {
-        const SliderRow &row = rows.at(i);
-        QWidget *parent = row.frame == SliderRow::Frame::Window ? static_cast<QWidget *>(this)
-                          : row.frame == SliderRow::Frame::FM   ? Frame1
-                                                                : Frame2;
-        auto *caption = new QLabel(row.caption, parent);
-        caption->setObjectName(row.captionName);
-        caption->setGeometry(row.captionPlace().pixels());
-        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (int property = 0; property < ReceiverProperties::Count; ++property) {
+        const ReceiverProperty &setting = ReceiverProperties::at(property);
+        const SliderRow &row = SliderRow::of(property);
+        const ReceiverProperty::Group group = ReceiverProperties::groupOf(property);
+        QWidget *parent = group == ReceiverProperty::Group::Volume ? static_cast<QWidget *>(this)
+                          : group == ReceiverProperty::Group::FM   ? m_fmFrame
+                                                                   : m_amFrame;
+        placedLabel(setting.caption, row.captionName, SliderRow::captionPlace(property), parent);
 
         auto *slider = new QScrollBar(Qt::Horizontal, parent);
-        slider->setObjectName(row.sliderName);
-        slider->setGeometry(row.sliderPlace().pixels());
-        slider->setRange(0, row.positionCount() - 1);
+        slider->setObjectName(SliderRow::sliderName(property));
+        slider->setGeometry(SliderRow::sliderPlace(property).pixels());
+        slider->setRange(0, setting.positionCount() - 1);
         slider->setSingleStep(1);
         slider->setPageStep(1);
         // Scroll bars turn the arrow keys round by default; here Right moves the thumb right.
         slider->setInvertedControls(false);
         // Only a committed value counts: nothing is sent while the thumb is dragged.
         slider->setTracking(false);
-        slider->setValue(row.positionOf(row.start));
-        connect(slider, &QScrollBar::valueChanged, this, [this, i](int position) {
-            commitSlider(i, SliderRow::all().at(i).valueAt(position));
+        slider->setValue(setting.positionOf(setting.start));
+        connect(slider, &QScrollBar::valueChanged, this, [this, property](int position) {
+            m_panel.commitSlider(property, ReceiverProperties::at(property).valueAt(position));
         });
-
-        auto *value = new QLabel(row.startCaption(), parent);
-        value->setObjectName(row.valueName);
-        value->setGeometry(row.valuePlace().pixels());
-        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        valueLabels.append(value);
+        m_sliders.append(slider);
+        m_valueLabels.append(placedLabel(setting.startCaption(), row.valueName,
+                                         SliderRow::valuePlace(property), parent));
     }
 }
 
-SlotGrid &Form1::slotGrid(BandLayout::Band band) const
+SlotGrid &Form1::slotGrid(Band band) const
 {
-    return band == BandLayout::Band::FM ? *fmGrid : *amGrid;
+    return band == Band::FM ? *m_fmGrid : *m_amGrid;
 }
 
-QPushButton *Form1::memoryButton(BandLayout::Band band) const
+QPushButton *Form1::memoryButton(Band band) const
 {
-    return band == BandLayout::Band::FM ? Command3 : Command4;
-}
-
-void Form1::startUp()
-{
-    // Through the gate, so that a close asked for while the message box is up waits until
-    // the station lists are loaded and then saves them.
-    gate.request([this] { runStartUp(); });
-}
-
-void Form1::runStartUp()
-{
-    PortName = DefaultPortName;
-    guarded([this] { ReadPortFile(); });
-    guarded([this] { Text5->setText(PortName); });
-    guarded([this] { ConnectString = PortName + ConnectSettings; });
-    std::optional<int16_t> opened;
-    guarded([&] { opened = serial.OPENCOM(CodePage::fromUnicode(ConnectString)); });
-    if (!opened || *opened == 0)
-        guarded([this] { reportOpenFailure(); });
-    guarded([this] { serial.TIMEINIT(); });
-    guarded([this] { serial.TIMEOUTS(ReadTimeoutMs); });
-    guarded([this] { ReadStationFile(); });
-}
-
-void Form1::reopenPort()
-{
-    PortName = Text5->text();
-    ConnectString = PortName + ConnectSettings;
-    if (serial.OPENCOM(CodePage::fromUnicode(ConnectString)) == 0)
-        reportOpenFailure();
-    serial.TIMEINIT();
-    serial.TIMEOUTS(ReadTimeoutMs);
-}
-
-// "COM Interface Error", and below it the cause and the remedy where the library knows them.
-void Form1::reportOpenFailure()
-{
-    std::optional<OpenFailure> failure = serial.lastOpenFailure();
-    if (!failure) {
-        showMessage(OpenErrorText);
-        return;
-    }
-    failure->portName = PortName;
-    for (const PortEntry &port : portSource())
-        failure->availablePorts << port.name;
-    showMessage(OpenError::text(*failure));
-}
-
-void Form1::drainReceived()
-{
-    if (serial.INBUFFER() <= 0)
-        return;
-    // A receiver that never stops talking would keep one tick going for ever and freeze the
-    // window; after its time share, a tick leaves the rest to the next one.
-    QElapsedTimer spent;
-    spent.start();
-    do {
-        serial.READBYTE();
-    } while (serial.INBUFFER() != 0 && spent.elapsed() < DrainTimeShareMs);
+    return band == Band::FM ? m_fmMemoryButton : m_amMemoryButton;
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    if (!shutDownDone && gate.busy()) {
-        // A command, start-up or a memory run is under way: the window closes once it is
-        // over. A message box that holds it up goes now.
-        event->ignore();
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            box->close();
-        gate.request([this] {
-            shutDown();
-            close();
-        });
+    if (m_panel.requestClose()) {
+        event->accept();
         return;
     }
-    shutDown();
-    event->accept();
+    // A command, start-up or a memory run is under way: the window closes once it is over.
+    // A message box that holds it up goes now.
+    event->ignore();
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        box->close();
 }
 
-void Form1::shutDown()
+void Form1::showMessageBox(const QString &text)
 {
-    if (shutDownDone)
-        return;
-    shutDownDone = true;
-    Timer1->stop();
-    gate.discardWaiting();
-    serial.CLOSECOM();
-    WriteStationFile();
-    WritePortFile();
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    isVisible() ? this : nullptr);
+    // Port and folder names are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
-void Form1::commitSlider(int row, int16_t value)
+QString Form1::portBoxText() const
 {
-    gate.request([this, row, value] { sendProperty(row, value); });
+    return m_portBox->text();
 }
 
-void Form1::sendProperty(int rowIndex, int16_t value)
+void Form1::setPortBoxText(const QString &text)
 {
-    const SliderRow &row = SliderRow::all().at(rowIndex);
-    pending.PropValue = value;
-    pending.PropNumber = row.property;
-    Properties();
-    valueLabels.at(rowIndex)->setText(row.valueCaption(value));
+    m_portBox->setText(text);
 }
 
-void Form1::Properties()
+QLineEdit *Form1::slotBox(Band band, SlotColumn column, int index) const
 {
-    protocol.Properties(pending);
+    const SlotGrid &grid = slotGrid(band);
+    return column == SlotColumn::Frequency ? grid.frequencyBox(index) : grid.nameBox(index);
 }
 
-void Form1::pressTune(const SlotGrid &grid, int index)
+QString Form1::slotText(Band band, SlotColumn column, int index) const
 {
-    const QString frequency = grid.frequencyBox(index)->text();
-    gate.request([this, frequency] { protocol.SendTune(frequency); });
+    return slotBox(band, column, index)->text();
 }
 
-void Form1::pressMemory(const SlotGrid &grid, QPushButton *button)
+void Form1::setSlotText(Band band, SlotColumn column, int index, const QString &text)
 {
-    // Disabled at the press, so that a run that has to wait cannot be asked for twice.
-    button->setEnabled(false);
-    gate.request([this, &grid, button] { runMemoryProgramming(grid, button); });
+    slotBox(band, column, index)->setText(text);
 }
 
-void Form1::runMemoryProgramming(const SlotGrid &grid, QPushButton *button)
+void Form1::setValueCaption(int property, const QString &caption)
 {
-    button->setEnabled(false);
+    m_valueLabels.at(property)->setText(caption);
+}
+
+void Form1::setMemoryButtonEnabled(Band band, bool enabled)
+{
+    memoryButton(band)->setEnabled(enabled);
+}
+
+void Form1::tellUser(const QString &text)
+{
+    showMessage(text);
+}
+
+void Form1::letEventsRun()
+{
     QCoreApplication::processEvents();
-    const BandLayout &layout = grid.layout();
-    const bool fm = layout.band == BandLayout::Band::FM;
-    for (int index = 0; index < BandLayout::SlotCount; ++index) {
-        if (!AboveThreshold(grid.frequencyBox(index)->text(), layout.memoryThreshold))
-            continue;
-        const StationSlot slot{[&grid, index] { return grid.frequencyBox(index)->text(); },
-                               [&grid, index] { return grid.nameBox(index)->text(); }};
-        if (fm)
-            protocol.StoreFmSlot(index + 1, slot, [] { QCoreApplication::processEvents(); });
-        else
-            protocol.StoreAmSlot(index + 1, slot);
-    }
-    button->setEnabled(true);
 }
 
-void Form1::ReadPortFile()
+QStringList Form1::availablePortNames() const
 {
-    if (const std::optional<QString> name = PortFile::read(PortFile::FileName))
-        PortName = *name;
-}
-
-// The station file holds each band's slots in turn, the frequency before the name.
-QVector<QLineEdit *> Form1::stationBoxesInFileOrder() const
-{
-    QVector<QLineEdit *> boxes;
-    for (const SlotGrid *grid : {fmGrid, amGrid}) {
-        for (int index = 0; index < BandLayout::SlotCount; ++index)
-            boxes << grid->frequencyBox(index) << grid->nameBox(index);
-    }
-    return boxes;
-}
-
-void Form1::ReadStationFile()
-{
-    const QStringList texts = StationFile::read(StationFile::FileName);
-    const QVector<QLineEdit *> boxes = stationBoxesInFileOrder();
-    for (int line = 0; line < boxes.size(); ++line)
-        boxes.at(line)->setText(texts.value(line));
-}
-
-void Form1::WriteStationFile()
-{
-    QStringList texts;
-    for (const QLineEdit *box : stationBoxesInFileOrder())
-        texts << box->text();
-    QString error;
-    if (!StationFile::write(StationFile::FileName, texts, &error))
-        showMessage(saveErrorText(StationFile::FileName, error));
-}
-
-void Form1::WritePortFile()
-{
-    QString error;
-    if (!PortFile::write(PortFile::FileName, PortName, &error))
-        showMessage(saveErrorText(PortFile::FileName, error));
-}
-
-QString Form1::saveErrorText(const QString &fileName, const QString &reason)
-{
-    return tr("%1 could not be saved in the folder %2:\n%3\n\n"
-              "The file as it was before is unchanged.")
-        .arg(fileName, QDir::toNativeSeparators(QDir::currentPath()), reason);
+    QStringList names;
+    for (const PortEntry &port : portSource())
+        names << port.name;
+    return names;
 }

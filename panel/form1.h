@@ -1,11 +1,12 @@
 #pragma once
 
 #include "bandlayout.h"
-#include "commandgate.h"
+#include "controlpanel.h"
+#include "panelview.h"
 #include "portcompleter.h"
-#include "receiverprotocol.h"
 #include "seriallibrary.h"
 
+#include <QDir>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -16,38 +17,39 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
-class QTimer;
 class SlotGrid;
 
 // The control panel's one window: volume and reception sliders, the FM and AM station slots
-// with their tune and "Memory" buttons, and the port box with "Open". It owns the link to the
-// receiver from start-up to shutdown.
-class Form1 : public QWidget
+// with their tune and "Memory" buttons, and the port box with "Open". It builds the controls
+// from the layout tables and hands every user action to the panel's sequencing.
+class Form1 : public QWidget, private PanelView
 {
     Q_OBJECT
 
 public:
-    explicit Form1(SerialLibrary &serial, QWidget *parent = nullptr);
+    // The settings files live in settingsFolder.
+    explicit Form1(SerialLibrary &serial, const QString &settingsFolder = QDir::currentPath(),
+                   QWidget *parent = nullptr);
 
     // Runs once, before the window is first shown: reads the port file, opens the port,
     // loads the station lists.
-    void startUp();
+    void startUp() { m_panel.startUp(); }
     // True once the window has closed the port and saved the settings files.
-    bool isShutDown() const { return shutDownDone; }
+    bool isShutDown() const { return m_panel.isShutDown(); }
 
-    SlotGrid &slotGrid(BandLayout::Band band) const;
-    QPushButton *memoryButton(BandLayout::Band band) const;
+    SlotGrid &slotGrid(Band band) const;
+    QPushButton *memoryButton(Band band) const;
+    QLineEdit *portBox() const { return m_portBox; }
+    QPushButton *openButton() const { return m_openButton; }
+    QScrollBar *slider(int property) const { return m_sliders.at(property); }
+    QLabel *valueLabel(int property) const { return m_valueLabels.at(property); }
 
-    // Where "COM Interface Error" goes; a modal message box unless a test puts itself here.
+    // Where messages go; a modal message box unless a test puts itself here.
     std::function<void(const QString &)> showMessage;
 
     // The serial ports the system has now, offered while typing into the port box and listed
     // when an open fails.
     std::function<QList<PortEntry>()> portSource;
-
-    static constexpr const char *OpenErrorText = "COM Interface Error";
-    static constexpr int16_t ReadTimeoutMs = 300;
-    static constexpr int DrainTimeShareMs = 200;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -56,44 +58,29 @@ private:
     void buildWindow();
     void buildBand(const BandLayout &layout);
     void buildSliderRows();
+    void showMessageBox(const QString &text);
 
-    void runStartUp();
-    void reopenPort();
-    void reportOpenFailure();
-    void drainReceived();
-    void shutDown();
+    // What the panel's sequencing sees of the window.
+    QString portBoxText() const override;
+    void setPortBoxText(const QString &text) override;
+    QString slotText(Band band, SlotColumn column, int index) const override;
+    void setSlotText(Band band, SlotColumn column, int index, const QString &text) override;
+    void setValueCaption(int property, const QString &caption) override;
+    void setMemoryButtonEnabled(Band band, bool enabled) override;
+    void tellUser(const QString &text) override;
+    void letEventsRun() override;
+    QStringList availablePortNames() const override;
+    QLineEdit *slotBox(Band band, SlotColumn column, int index) const;
 
-    void commitSlider(int row, int16_t value);
-    void sendProperty(int rowIndex, int16_t value);
-    void Properties();
-    void pressTune(const SlotGrid &grid, int index);
-    void pressMemory(const SlotGrid &grid, QPushButton *button);
-    void runMemoryProgramming(const SlotGrid &grid, QPushButton *button);
-
-    void ReadPortFile();
-    void ReadStationFile();
-    void WriteStationFile();
-    void WritePortFile();
-    QVector<QLineEdit *> stationBoxesInFileOrder() const;
-    static QString saveErrorText(const QString &fileName, const QString &reason);
-
-    SerialLibrary &serial;
-    ReceiverProtocol protocol;
-    CommandGate gate;
-    bool shutDownDone = false;
-
-    QString PortName;
-    QString ConnectString;
-    PendingProperty pending;
-
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QLineEdit *Text5 = nullptr;
-    QPushButton *CommandCOM1 = nullptr;
-    QTimer *Timer1 = nullptr;
-    SlotGrid *fmGrid = nullptr;
-    SlotGrid *amGrid = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QVector<QLabel *> valueLabels;
+    ControlPanel m_panel;
+    QGroupBox *m_fmFrame = nullptr;
+    QGroupBox *m_amFrame = nullptr;
+    QLineEdit *m_portBox = nullptr;
+    QPushButton *m_openButton = nullptr;
+    SlotGrid *m_fmGrid = nullptr;
+    SlotGrid *m_amGrid = nullptr;
+    QPushButton *m_fmMemoryButton = nullptr;
+    QPushButton *m_amMemoryButton = nullptr;
+    QVector<QScrollBar *> m_sliders;
+    QVector<QLabel *> m_valueLabels;
 };

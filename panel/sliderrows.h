@@ -1,48 +1,26 @@
 #pragma once
 
 #include "layoutunit.h"
+#include "receiverproperties.h"
 
 #include <QString>
-#include <QVector>
-#include <cstdint>
 
-// One receiver parameter row: caption, slider, value label. Min is the value at the left end
-// of the slider and may be larger than Max (the AM filter runs from 4 down to 0).
+// Where the slider row of one receiver property stands and what its controls are named. Rows
+// come in the order of the receiver's property numbers: the volume row on the window itself,
+// then eight rows in the FM frame and eight in the AM frame, top to bottom.
 struct SliderRow
 {
-    enum class Frame { Window, FM, AM };
-    enum class Display { Plain, Unit, FilterTable };
-
-    Frame frame;
-    int order; // row position within its frame, top to bottom
     const char *captionName;
-    const char *caption;
-    const char *sliderName;
-    int16_t property;
-    int16_t min;
-    int16_t max;
-    int16_t start;
     const char *valueName;
-    Display display;
-    const char *unit;
     int captionWidth;
     int valueWidth;
 
-    Place captionPlace() const;
-    Place sliderPlace() const;
-    Place valuePlace() const;
+    static const SliderRow &of(int property);
+    // HScroll1 to HScroll16 send the property of their own number; the volume slider is the
+    // seventeenth.
+    static QString sliderName(int property);
 
-    // What the value label shows after a change: a blank, the digits and the unit, or the
-    // filter bandwidth.
-    QString valueCaption(int value) const;
-    // What the value label shows at start: the same without the blank in front.
-    QString startCaption() const;
-
-    // The slider widget counts positions 0.. from the left; these turn them into the row's
-    // values and back.
-    int positionCount() const;
-    int16_t valueAt(int position) const;
-    int positionOf(int16_t value) const;
-
-    static const QVector<SliderRow> &all();
+    static Place captionPlace(int property);
+    static Place sliderPlace(int property);
+    static Place valuePlace(int property);
 };

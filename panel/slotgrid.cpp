@@ -20,19 +20,20 @@ template <typename Widget> Widget *placed(Widget *widget, const char *name, int 
 SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame), m_bandLayout(layout)
 {
     for (int index = 0; index < BandLayout::SlotCount; ++index) {
-        auto *number = placed(new QLabel(QString::number(index + 1), frame), layout.numberLabelName,
-                              index, BandLayout::place(layout.numberLabel, index));
+        auto *number =
+            placed(new QLabel(QString::number(index + 1), frame), layout.numberLabel.name, index,
+                   BandLayout::place(layout.numberLabel, index));
         number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-        m_frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBoxName, index,
+        m_frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBox.name, index,
                                        BandLayout::place(layout.frequencyBox, index)));
 
-        auto *tune = placed(new QPushButton("kHz", frame), layout.tuneButtonName, index,
+        auto *tune = placed(new QPushButton("kHz", frame), layout.tuneButton.name, index,
                             BandLayout::place(layout.tuneButton, index));
         connect(tune, &QPushButton::clicked, this, [this, index] { emit tunePressed(index); });
         m_tuneButtons.append(tune);
 
-        m_nameBoxes.append(placed(new QLineEdit(frame), layout.nameBoxName, index,
+        m_nameBoxes.append(placed(new QLineEdit(frame), layout.nameBox.name, index,
                                   BandLayout::place(layout.nameBox, index)));
     }
 }

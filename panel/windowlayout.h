@@ -8,8 +8,7 @@ namespace WindowLayout {
 inline constexpr const char *Caption = "Kelvane Trelmo-Radio";
 inline constexpr int ClientWidth = 9300;
 inline constexpr int ClientHeight = 9675;
-inline constexpr Place PortBox{3960, 9360, 735, 285};
-inline constexpr Place OpenButton{4920, 9360, 1455, 255};
-inline constexpr int DrainIntervalMs = 1000;
+inline constexpr Place PortBox{.left = 3960, .top = 9360, .width = 735, .height = 285};
+inline constexpr Place OpenButton{.left = 4920, .top = 9360, .width = 1455, .height = 255};
 
 } // namespace WindowLayout

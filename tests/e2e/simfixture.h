@@ -19,15 +19,17 @@ struct SimFixture
         started = sim.start(&error);
         if (!started)
             qWarning("simulated receiver: %s", qPrintable(error));
-        QDir::setCurrent(dir.path());
-        QFile port("COM.ini");
+        QFile port(path("COM.ini"));
         if (port.open(QIODevice::WriteOnly))
             port.write(sim.slavePath().toLocal8Bit() + "\r\n");
         port.close();
-        form = std::make_unique<Form1>(serial);
+        form = std::make_unique<Form1>(serial, dir.path());
         form->showMessage = [this](const QString &text) { messages << text; };
         form->startUp();
     }
+
+    // A file in the settings folder.
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
     // The commands the receiver has seen, one text each: the letter, then each line.
     QStringList commandTexts() const

@@ -123,7 +123,7 @@ void TestFaults::misbehavingReceiver()
     const QByteArray expected = expectedStationFile(form);
     QVERIFY(form.close());
     QVERIFY(!panel.serial.isOpen());
-    QFile stations("Trelmofreq.ini");
+    QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QCOMPARE(stations.readAll(), expected);
 }

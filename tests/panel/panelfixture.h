@@ -11,14 +11,14 @@
 #include <QtTest>
 #include <memory>
 
-// A started window on the recording serial library, in a working directory of its own so
-// that the settings files it reads and writes are the test's.
+// A window on the recording serial library, keeping its settings files in a folder of the
+// test's own (a fresh one unless the test names one).
 struct PanelFixture
 {
-    PanelFixture()
+    explicit PanelFixture(const QString &settingsFolder = {})
+        : folder(settingsFolder.isEmpty() ? dir.path() : settingsFolder)
     {
-        QDir::setCurrent(dir.path());
-        form = std::make_unique<Form1>(serial);
+        form = std::make_unique<Form1>(serial, folder);
         form->showMessage = [this](const QString &text) { serial.mark("message " + text); };
         form->portSource = [] { return QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}}; };
     }
@@ -29,6 +29,10 @@ struct PanelFixture
         serial.calls.clear();
     }
 
+    // A file in the settings folder.
+    QString path(const QString &name) const { return QDir(folder).filePath(name); }
+
+    // A control by its layout name, and for a control array its index.
     template <typename Widget> Widget *find(const QString &name, int index = -1) const
     {
         for (Widget *widget : form->findChildren<Widget *>(name)) {
@@ -38,7 +42,14 @@ struct PanelFixture
         return nullptr;
     }
 
+    QLineEdit *frequencyBox(Band band, int index) const
+    {
+        return form->slotGrid(band).frequencyBox(index);
+    }
+    QLineEdit *nameBox(Band band, int index) const { return form->slotGrid(band).nameBox(index); }
+
     QTemporaryDir dir;
+    QString folder;
     RecordingSerialLibrary serial;
     std::unique_ptr<Form1> form;
 };

@@ -171,10 +171,10 @@ void TestMemory::closeDuringARunClosesAfterIt()
     QCOMPARE(panel.serial.callsOf("CLOSECOM").size(), 1);
     QVERIFY(!panel.form->isVisible());
     // Saved after the run, with what the boxes held.
-    QFile stations("Trelmofreq.ini");
+    QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().startsWith("98500\r\nn0\r\n99000\r\nn1\r\n\r\nn2\r\n"));
-    QVERIFY(QFile::exists("COM.ini"));
+    QVERIFY(QFile::exists(panel.path("COM.ini")));
 }
 
 QTEST_MAIN(TestMemory)

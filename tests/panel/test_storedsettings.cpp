@@ -52,8 +52,8 @@ void TestStoredSettings::firstStartWritesEmptyLists()
             QVERIFY(box(panel, name, k)->text().isEmpty());
     }
     panel.form->close();
-    QCOMPARE(fileBytes("Trelmofreq.ini"), QByteArray(80, 'x').replace("x", "\r\n"));
-    QCOMPARE(fileBytes("COM.ini"), "COM1:\r\n");
+    QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), QByteArray(80, 'x').replace("x", "\r\n"));
+    QCOMPARE(fileBytes(panel.path("COM.ini")), "COM1:\r\n");
 }
 
 void TestStoredSettings::slotTextsComeBackAsTyped()
@@ -68,8 +68,7 @@ void TestStoredSettings::slotTextsComeBackAsTyped()
                             "531 kHz"};
     QTemporaryDir dir;
     {
-        PanelFixture panel;
-        QDir::setCurrent(dir.path());
+        PanelFixture panel(dir.path());
         panel.form->startUp();
         for (int k = 0; k < 20; ++k) {
             box(panel, "Text1", k)->setText(texts.value(k % 8));
@@ -79,8 +78,7 @@ void TestStoredSettings::slotTextsComeBackAsTyped()
         }
         panel.form->close();
     }
-    PanelFixture again;
-    QDir::setCurrent(dir.path());
+    PanelFixture again(dir.path());
     again.form->startUp();
     for (int k = 0; k < 20; ++k) {
         QCOMPARE(box(again, "Text1", k)->text(), texts.value(k % 8));
@@ -96,7 +94,7 @@ void TestStoredSettings::shortFileLeavesTheRestEmpty()
     QByteArray fmOnly;
     for (int k = 0; k < 20; ++k)
         fmOnly += QByteArray::number(88000 + k) + "\r\nName " + QByteArray::number(k) + "\r\n";
-    writeFile("Trelmofreq.ini", fmOnly);
+    writeFile(panel.path("Trelmofreq.ini"), fmOnly);
     panel.form->startUp();
     QCOMPARE(box(panel, "Text1", 19)->text(), "88019");
     QCOMPARE(box(panel, "Text2", 19)->text(), "Name 19");
@@ -122,12 +120,12 @@ void TestStoredSettings::portFileNamesThePort()
     QFETCH(QByteArray, portFile);
     QFETCH(QString, portBox);
     PanelFixture panel;
-    writeFile("COM.ini", portFile);
+    writeFile(panel.path("COM.ini"), portFile);
     panel.form->startUp();
     QCOMPARE(panel.find<QLineEdit>("Text5")->text(), portBox);
     QCOMPARE(panel.serial.calls.first(), "OPENCOM " + portBox + ":38400,N,8,1");
     panel.form->close();
-    QCOMPARE(fileBytes("COM.ini"), portBox.toLatin1() + "\r\n");
+    QCOMPARE(fileBytes(panel.path("COM.ini")), portBox.toLatin1() + "\r\n");
 }
 
 void TestStoredSettings::onlyOpenChangesTheStoredPort_data()
@@ -148,24 +146,24 @@ void TestStoredSettings::onlyOpenChangesTheStoredPort()
     if (pressOpen)
         panel.find<QPushButton>("CommandCOM1")->click();
     panel.form->close();
-    QCOMPARE(fileBytes("COM.ini"), stored);
+    QCOMPARE(fileBytes(panel.path("COM.ini")), stored);
 }
 
 void TestStoredSettings::failedSaveKeepsTheOldFileAndSaysSo()
 {
     PanelFixture panel;
     // The station file's name is taken by a folder, so it cannot be replaced.
-    QVERIFY(QDir().mkdir("Trelmofreq.ini"));
-    writeFile("Trelmofreq.ini/keep", "stations");
+    QVERIFY(QDir().mkdir(panel.path("Trelmofreq.ini")));
+    writeFile(panel.path("Trelmofreq.ini/keep"), "stations");
     panel.start();
     box(panel, "Text1", 0)->setText("98500");
     panel.form->close();
     const QStringList messages = panel.serial.callsOf("message");
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().contains("Trelmofreq.ini could not be saved"));
-    QCOMPARE(fileBytes("Trelmofreq.ini/keep"), "stations");
+    QCOMPARE(fileBytes(panel.path("Trelmofreq.ini/keep")), "stations");
     // The port file is written all the same.
-    QCOMPARE(fileBytes("COM.ini"), "COM1:\r\n");
+    QCOMPARE(fileBytes(panel.path("COM.ini")), "COM1:\r\n");
     QCOMPARE(panel.serial.calls.first(), "CLOSECOM");
 }
 
@@ -185,7 +183,7 @@ void TestStoredSettings::closedWhileAMessageIsUp()
     QByteArray stations = "98500\r\nRadio, One\r\n";
     for (int line = 2; line < 80; ++line)
         stations += "\r\n";
-    writeFile("Trelmofreq.ini", stations);
+    writeFile(panel.path("Trelmofreq.ini"), stations);
     panel.form->showMessage = [&](const QString &text) {
         panel.serial.mark("message " + text);
         QVERIFY(!panel.form->close());
@@ -208,8 +206,8 @@ void TestStoredSettings::closedWhileAMessageIsUp()
     QCOMPARE(panel.serial.calls,
              (QStringList{"OPENCOM " + port + ":38400,N,8,1", "message COM Interface Error",
                           "TIMEINIT", "TIMEOUTS 300", "CLOSECOM"}));
-    QCOMPARE(fileBytes("Trelmofreq.ini"), stations);
-    QCOMPARE(fileBytes("COM.ini"), port.toLatin1() + "\r\n");
+    QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), stations);
+    QCOMPARE(fileBytes(panel.path("COM.ini")), port.toLatin1() + "\r\n");
 }
 
 QTEST_MAIN(TestStoredSettings)

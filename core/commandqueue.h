@@ -1,0 +1,27 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+
+// Keeps the serial line to one command at a time. A memory run lets window events run in the
+// middle of its commands; whatever the user asks for then (a slider change, a tune press, the
+// other band's run, reopening the port, closing the window) waits here and runs, in the order
+// it was asked for, once the command under way is over. Nothing is ever refused.
+class CommandQueue
+{
+public:
+    using Request = std::function<void()>;
+
+    // Runs the request now, or after the command under way and those that wait before it.
+    void request(Request request);
+    // A command is under way (possibly with others waiting behind it).
+    bool busy() const { return m_running; }
+    // How many requests wait behind the command under way.
+    int waiting() const { return int(m_waiting.size()); }
+    // Drops what still waits; the command under way runs to its end.
+    void discardWaiting() { m_waiting.clear(); }
+
+private:
+    bool m_running = false;
+    std::deque<Request> m_waiting;
+};

@@ -1,0 +1,224 @@
+#include "controlpanel.h"
+
+#include "codepage.h"
+#include "leadingnumber.h"
+#include "openerror.h"
+#include "panelview.h"
+#include "portfile.h"
+#include "receiverproperties.h"
+#include "stationfile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <optional>
+
+namespace {
+
+// A failing start-up step is skipped without a word; what it would have set stays as it was.
+template <typename Step> void guarded(Step &&step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString &settingsFolder,
+                           QObject *parent)
+    : QObject(parent), m_serial(serial), m_view(view), m_protocol(serial),
+      m_drainTimer(new QTimer(this)), m_settingsFolder(settingsFolder)
+{
+    m_drainTimer->setObjectName("Timer1");
+    connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
+    m_drainTimer->start(DrainIntervalMs);
+}
+
+void ControlPanel::startUp()
+{
+    // Through the queue, so that a close asked for while a message box is up waits until
+    // the station lists are loaded and then saves them.
+    m_queue.request([this] { runStartUp(); });
+}
+
+void ControlPanel::runStartUp()
+{
+    m_portName = DefaultPortName;
+    guarded([this] { readPortFile(); });
+    guarded([this] { m_view.setPortBoxText(m_portName); });
+    QString connectString;
+    guarded([&] { connectString = m_portName + LineSettings; });
+    std::optional<int16_t> opened;
+    guarded([&] { opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)); });
+    if (!opened || *opened == 0)
+        guarded([this] { reportOpenFailure(); });
+    guarded([this] { m_serial.TIMEINIT(); });
+    guarded([this] { m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs); });
+    guarded([this] { readStationFile(); });
+}
+
+void ControlPanel::pressOpen()
+{
+    const QString name = m_view.portBoxText();
+    m_queue.request([this, name] { openPort(name); });
+}
+
+void ControlPanel::openPort(const QString &name)
+{
+    m_portName = name;
+    const QString connectString = m_portName + LineSettings;
+    if (m_serial.OPENCOM(CodePage::fromUnicode(connectString)) == 0)
+        reportOpenFailure();
+    m_serial.TIMEINIT();
+    m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
+}
+
+// "COM Interface Error", and below it the cause and the remedy where the library knows them.
+void ControlPanel::reportOpenFailure()
+{
+    std::optional<OpenFailure> failure = m_serial.lastOpenFailure();
+    if (!failure) {
+        m_view.tellUser(OpenError::FirstLine);
+        return;
+    }
+    failure->portName = m_portName;
+    failure->availablePorts = m_view.availablePortNames();
+    m_view.tellUser(OpenError::text(*failure));
+}
+
+void ControlPanel::drainTick()
+{
+    if (m_serial.INBUFFER() <= 0)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        m_serial.READBYTE();
+    } while (m_serial.INBUFFER() != 0 && spent.elapsed() < DrainTimeShareMs);
+}
+
+void ControlPanel::commitSlider(int property, int16_t value)
+{
+    m_queue.request([this, property, value] { sendProperty(property, value); });
+}
+
+void ControlPanel::sendProperty(int property, int16_t value)
+{
+    m_pending.PropValue = value;
+    m_pending.PropNumber = int16_t(property);
+    m_protocol.Properties(m_pending);
+    m_view.setValueCaption(property, ReceiverProperties::at(property).valueCaption(value));
+}
+
+void ControlPanel::pressTune(Band band, int index)
+{
+    const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
+    m_queue.request([this, frequency] { m_protocol.SendTune(frequency); });
+}
+
+void ControlPanel::pressMemory(Band band)
+{
+    // Disabled at the press, so that a run that has to wait cannot be asked for twice.
+    m_view.setMemoryButtonEnabled(band, false);
+    m_queue.request([this, band] { runMemoryProgramming(band); });
+}
+
+void ControlPanel::runMemoryProgramming(Band band)
+{
+    m_view.setMemoryButtonEnabled(band, false);
+    m_view.letEventsRun();
+    for (int index = 0; index < SlotCount; ++index) {
+        const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
+        if (!AboveThreshold(frequency, memoryThreshold(band)))
+            continue;
+        const StationSlot slot{
+            [this, band, index] { return m_view.slotText(band, SlotColumn::Frequency, index); },
+            [this, band, index] { return m_view.slotText(band, SlotColumn::Name, index); }};
+        if (band == Band::FM)
+            m_protocol.StoreFmSlot(index + 1, slot, [this] { m_view.letEventsRun(); });
+        else
+            m_protocol.StoreAmSlot(index + 1, slot);
+    }
+    m_view.setMemoryButtonEnabled(band, true);
+}
+
+bool ControlPanel::requestClose()
+{
+    if (m_shutDown)
+        return true;
+    if (!m_queue.busy()) {
+        shutDown();
+        return true;
+    }
+    // The window closes after the command under way and what waits behind it.
+    m_queue.request([this] {
+        shutDown();
+        emit closeDue();
+    });
+    return false;
+}
+
+void ControlPanel::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_drainTimer->stop();
+    m_queue.discardWaiting();
+    m_serial.CLOSECOM();
+    writeStationFile();
+    writePortFile();
+}
+
+QString ControlPanel::settingsPath(const char *fileName) const
+{
+    return QDir(m_settingsFolder).filePath(QString::fromLatin1(fileName));
+}
+
+void ControlPanel::readPortFile()
+{
+    if (const std::optional<QString> name = PortFile::read(settingsPath(PortFile::FileName)))
+        m_portName = *name;
+}
+
+// The station file holds each band's slots in turn, the frequency before the name.
+void ControlPanel::readStationFile()
+{
+    const QStringList texts = StationFile::read(settingsPath(StationFile::FileName));
+    int line = 0;
+    for (const Band band : Bands) {
+        for (int index = 0; index < SlotCount; ++index) {
+            m_view.setSlotText(band, SlotColumn::Frequency, index, texts.value(line++));
+            m_view.setSlotText(band, SlotColumn::Name, index, texts.value(line++));
+        }
+    }
+}
+
+void ControlPanel::writeStationFile()
+{
+    QStringList texts;
+    for (const Band band : Bands) {
+        for (int index = 0; index < SlotCount; ++index)
+            texts << m_view.slotText(band, SlotColumn::Frequency, index)
+                  << m_view.slotText(band, SlotColumn::Name, index);
+    }
+    QString error;
+    if (!StationFile::write(settingsPath(StationFile::FileName), texts, &error))
+        m_view.tellUser(saveErrorText(StationFile::FileName, error));
+}
+
+void ControlPanel::writePortFile()
+{
+    QString error;
+    if (!PortFile::write(settingsPath(PortFile::FileName), m_portName, &error))
+        m_view.tellUser(saveErrorText(PortFile::FileName, error));
+}
+
+QString ControlPanel::saveErrorText(const QString &fileName, const QString &reason) const
+{
+    return tr("%1 could not be saved in the folder %2:\n%3\n\n"
+              "The file as it was before is unchanged.")
+        .arg(fileName, QDir::toNativeSeparators(QDir(m_settingsFolder).absolutePath()), reason);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "band.h"
+#include "commandqueue.h"
+#include "receiverprotocol.h"
+#include "seriallibrary.h"
+
+#include <QObject>
+#include <QString>
+
+class PanelView;
+class QTimer;
+
+// The panel's sequencing, without widgets: start-up in its guarded steps, "Open", the drain
+// of what the receiver sends on its own, slider changes, tuning, memory runs, closing while a
+// command is under way, and shutdown with the settings files. Every command goes through one
+// queue, so the bytes of two commands never mix on the line.
+class ControlPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The settings files live in settingsFolder.
+    ControlPanel(SerialLibrary &serial, PanelView &view, const QString &settingsFolder,
+                 QObject *parent = nullptr);
+
+    // Runs once, before the window is first shown: reads the port file, opens the port,
+    // loads the station lists. Nothing is sent to the receiver.
+    void startUp();
+    // "Open": reopens the port under the name in the port box, as it reads now.
+    void pressOpen();
+    void commitSlider(int property, int16_t value);
+    // The frequency text is taken at the press.
+    void pressTune(Band band, int index);
+    void pressMemory(Band band);
+    void drainTick();
+
+    // The window asks to close. True when it may close now (everything is saved); otherwise
+    // closeDue() tells when, once the command under way is over.
+    bool requestClose();
+    bool isShutDown() const { return m_shutDown; }
+    bool busy() const { return m_queue.busy(); }
+
+    QString portName() const { return m_portName; }
+    QString settingsFolder() const { return m_settingsFolder; }
+
+    static constexpr const char *DefaultPortName = "COM1:";
+    static constexpr const char *LineSettings = ":38400,N,8,1";
+    static constexpr int DrainIntervalMs = 1000;
+    // A receiver that never stops talking would keep one tick going for ever and freeze the
+    // window; after this share a tick leaves the rest to the next one.
+    static constexpr int DrainTimeShareMs = 200;
+
+signals:
+    // A deferred close is due: the window closes now.
+    void closeDue();
+
+private:
+    void runStartUp();
+    void openPort(const QString &name);
+    void reportOpenFailure();
+    void sendProperty(int property, int16_t value);
+    void runMemoryProgramming(Band band);
+    void shutDown();
+
+    void readPortFile();
+    void readStationFile();
+    void writeStationFile();
+    void writePortFile();
+    QString settingsPath(const char *fileName) const;
+    QString saveErrorText(const QString &fileName, const QString &reason) const;
+
+    SerialLibrary &m_serial;
+    PanelView &m_view;
+    ReceiverProtocol m_protocol;
+    CommandQueue m_queue;
+    QTimer *m_drainTimer;
+    QString m_settingsFolder;
+    bool m_shutDown = false;
+
+    QString m_portName;
+    PendingProperty m_pending;
+};

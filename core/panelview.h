@@ -1,0 +1,28 @@
+#pragma once
+
+#include "band.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the panel's sequencing needs of its window: the port box, the slot boxes (read at the
+// moment their text goes out), the value labels, the "Memory" buttons, messages, and letting
+// pending window events run. The window implements it; tests put a fake in its place.
+class PanelView
+{
+public:
+    virtual ~PanelView() = default;
+
+    virtual QString portBoxText() const = 0;
+    virtual void setPortBoxText(const QString &text) = 0;
+    virtual QString slotText(Band band, SlotColumn column, int index) const = 0;
+    virtual void setSlotText(Band band, SlotColumn column, int index, const QString &text) = 0;
+    // The label beside the slider of a receiver property.
+    virtual void setValueCaption(int property, const QString &caption) = 0;
+    virtual void setMemoryButtonEnabled(Band band, bool enabled) = 0;
+    // Waits until the user has read the message.
+    virtual void tellUser(const QString &text) = 0;
+    virtual void letEventsRun() = 0;
+    // The serial ports the system has now, by the names a user types.
+    virtual QStringList availablePortNames() const = 0;
+};
