@@ -37,6 +37,15 @@ public:
     // Blocks the caller for the given number of milliseconds; handles no window events.
     virtual void DELAY(double milliseconds) = 0;
 
+    // How the READSTRING calls since the start have ended: with a line end from the receiver,
+    // or when the read time-out passed first. The replies' contents are never looked at.
+    struct ReplyCounts
+    {
+        quint64 answered = 0;
+        quint64 timedOut = 0;
+    };
+    virtual ReplyCounts replyCounts() const = 0;
+
     // What is known of why the last OPENCOM gave 0, for telling the user; nothing when the
     // library cannot say.
     virtual std::optional<OpenFailure> lastOpenFailure() const { return std::nullopt; }

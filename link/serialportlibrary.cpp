@@ -104,16 +104,26 @@ void SerialPortLibrary::SENDBYTE(int16_t value)
 QByteArray SerialPortLibrary::READSTRING()
 {
     QByteArray reply;
+    if (readLine(reply))
+        ++m_replyCounts.answered;
+    else
+        ++m_replyCounts.timedOut;
+    return reply;
+}
+
+// Gives true when a whole line came in before the read time-out.
+bool SerialPortLibrary::readLine(QByteArray &reply)
+{
     if (!m_port.isOpen())
-        return reply;
+        return false;
     const QDeadlineTimer deadline(m_readTimeoutMs);
     if (takeLine(reply))
-        return reply;
+        return true;
     while (!deadline.hasExpired() && waitForInput(int(deadline.remainingTime()))) {
         if (takeLine(reply))
-            return reply;
+            return true;
     }
-    return reply;
+    return false;
 }
 
 int16_t SerialPortLibrary::INBUFFER()

@@ -24,6 +24,7 @@ public:
     int16_t READBYTE() override;
     void DELAY(double milliseconds) override;
     std::optional<OpenFailure> lastOpenFailure() const override;
+    ReplyCounts replyCounts() const override { return m_replyCounts; }
 
     bool isOpen() const { return m_port.isOpen(); }
     // Milliseconds since TIMEINIT; -1 before it.
@@ -32,6 +33,7 @@ public:
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
 
 private:
+    bool readLine(QByteArray &reply);
     bool waitForInput(int milliseconds);
     bool takeLine(QByteArray &reply);
     void dropLineFeedAfterCarriageReturn();
@@ -47,4 +49,5 @@ private:
     quint64 m_openings = 0;
     std::optional<OpenFailure> m_openFailure;
     bool m_dropQueued = false;
+    ReplyCounts m_replyCounts;
 };

@@ -31,7 +31,8 @@ QByteArray RecordingSerialLibrary::READSTRING()
     calls.append("READSTRING");
     if (onReadString)
         onReadString();
-    return "OK";
+    ++(answering ? counts.answered : counts.timedOut);
+    return answering ? "OK" : "";
 }
 
 int16_t RecordingSerialLibrary::INBUFFER()

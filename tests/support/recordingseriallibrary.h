@@ -21,6 +21,7 @@ public:
     int16_t READBYTE() override;
     void DELAY(double milliseconds) override;
     std::optional<OpenFailure> lastOpenFailure() const override { return openFailure; }
+    ReplyCounts replyCounts() const override { return counts; }
 
     // Adds a line of the test's own to the log, for example where window events ran.
     void mark(const QString &what) { calls.append(what); }
@@ -35,4 +36,6 @@ public:
     std::optional<OpenFailure> openFailure; // what a failed open says about itself
     QByteArray waiting;                     // bytes the receiver has sent on its own
     std::function<void()> onReadString;     // runs inside every READSTRING
+    bool answering = true;                  // READSTRING counts as answered or timed out
+    ReplyCounts counts;
 };
