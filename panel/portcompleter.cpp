@@ -1,15 +1,8 @@
 #include "portcompleter.h"
 
-#include <QCollator>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QLocale>
-#include <QSerialPortInfo>
 #include <QStandardItemModel>
-
-#include <algorithm>
 
 namespace {
 
@@ -20,17 +13,6 @@ QString displayText(const PortEntry &entry)
     if (entry.description.isEmpty())
         return entry.name;
     return entry.name + QStringLiteral(" \u2014 ") + entry.description;
-}
-
-// ttyUSB2 before ttyUSB10. Port names are not words of the user's language, and the C locale
-// of a bare session would compare them character by character.
-void sortByName(QList<PortEntry> &entries)
-{
-    QCollator collator{QLocale(QLocale::English)};
-    collator.setNumericMode(true);
-    std::sort(entries.begin(), entries.end(), [&](const PortEntry &a, const PortEntry &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
 }
 
 } // namespace
@@ -54,36 +36,6 @@ PortCompleter::PortCompleter(QLineEdit *box, PortSource source)
     });
     connect(this, qOverload<const QString &>(&QCompleter::activated), this,
             [this] { m_typingStarted = false; });
-}
-
-QList<PortEntry> PortCompleter::systemPorts()
-{
-    QList<PortEntry> entries;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-        entries.append({port.portName(), port.description()});
-    sortByName(entries);
-#ifdef Q_OS_LINUX
-    entries.append(stableNames(QStringLiteral("/dev/serial/by-id")));
-#endif
-    return entries;
-}
-
-QList<PortEntry> PortCompleter::stableNames(const QString &folder)
-{
-    QList<PortEntry> entries;
-    const QFileInfoList links =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &link : links) {
-        if (link.isDir())
-            continue;
-        QString description;
-        if (link.isSymLink())
-            description =
-                QStringLiteral("stable name of %1").arg(QFileInfo(link.symLinkTarget()).fileName());
-        entries.append({link.absoluteFilePath(), description});
-    }
-    sortByName(entries);
-    return entries;
 }
 
 void PortCompleter::refresh()

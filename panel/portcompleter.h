@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serialports.h"
+
 #include <QCompleter>
 #include <QList>
 #include <QString>
@@ -8,18 +10,6 @@
 
 class QLineEdit;
 class QStandardItemModel;
-
-// One serial port as the completion list offers it: the name to type and what it is.
-struct PortEntry
-{
-    QString name;
-    QString description;
-
-    bool operator==(const PortEntry &other) const
-    {
-        return name == other.name && description == other.description;
-    }
-};
 
 // Offers the serial ports that the system has right now while the user types into the port
 // box. The list is read again when the box gets focus and when the user starts typing, so an
@@ -38,10 +28,13 @@ public:
     explicit PortCompleter(QLineEdit *box, PortSource source = systemPorts);
 
     // The serial ports of the system; on Linux also their stable names in /dev/serial/by-id.
-    static QList<PortEntry> systemPorts();
+    static QList<PortEntry> systemPorts() { return SerialPorts::available(); }
     // The links in folder, each named by its full path and described by the device it
     // points to.
-    static QList<PortEntry> stableNames(const QString &folder);
+    static QList<PortEntry> stableNames(const QString &folder)
+    {
+        return SerialPorts::stableNames(folder);
+    }
 
     void refresh();
     QList<PortEntry> entries() const { return m_current; }

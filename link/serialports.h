@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One serial port as a user would type it, and what it is.
+struct PortEntry
+{
+    QString name;
+    QString description;
+
+    bool operator==(const PortEntry &other) const
+    {
+        return name == other.name && description == other.description;
+    }
+};
+
+// The serial ports the system has right now, for the port box's suggestions and for
+// trelmo-ctl's list.
+namespace SerialPorts {
+
+// Sorted by name (ttyUSB2 before ttyUSB10); on Linux followed by the stable names in
+// /dev/serial/by-id.
+QList<PortEntry> available();
+// The links in folder, each named by its full path and described by the device it points to.
+QList<PortEntry> stableNames(const QString &folder);
+// ttyUSB2 before ttyUSB10, whatever the user's locale.
+void sortByName(QList<PortEntry> &entries);
+
+} // namespace SerialPorts
