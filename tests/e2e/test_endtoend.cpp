@@ -38,8 +38,8 @@ void TestEndToEnd::missingDeviceIsExplained()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    panel.form->findChild<QLineEdit *>("Text5")->setText("/dev/no-such-receiver");
-    panel.form->findChild<QPushButton *>("CommandCOM1")->click();
+    panel.form->portBox()->setText("/dev/no-such-receiver");
+    panel.form->openButton()->click();
     QCOMPARE(panel.messages.size(), 1);
     QVERIFY2(panel.messages.first().startsWith("COM Interface Error\n\nThere is no serial port "
                                                "\"/dev/no-such-receiver\""),
@@ -63,7 +63,7 @@ void TestEndToEnd::tuneSendsTheSlotText()
     QFETCH(QString, text);
     SimFixture panel;
     QVERIFY(panel.started);
-    SlotGrid &grid = panel.form->slotGrid(fm ? BandLayout::Band::FM : BandLayout::Band::AM);
+    SlotGrid &grid = panel.form->slotGrid(fm ? Band::FM : Band::AM);
     grid.frequencyBox(index)->setText(text);
     grid.frequencyBox(index == 0 ? 1 : 0)->setText("12345");
     grid.nameBox(index)->setText("name");
@@ -79,10 +79,10 @@ void TestEndToEnd::eachLineWaitsForTheReplyBefore()
     slow.replyDelayMs = 40;
     SimFixture panel(slow);
     QVERIFY(panel.started);
-    QTest::keyClick(panel.form->findChild<QScrollBar *>("HScroll17"), Qt::Key_Left);
+    QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForCommands(1, 2000));
     QCOMPARE(panel.commandTexts(), QStringList{"p 0 62"});
-    QCOMPARE(panel.form->findChild<QLabel *>("Label4")->text(), " 62 dB");
+    QCOMPARE(panel.form->valueLabel(0)->text(), " 62 dB");
 
     // Bytes 1 ("0") and 3 ("6") open the two lines: each must follow the reply before it.
     const QList<SimReceiver::ReceivedByte> bytes = panel.sim.receivedRecords();
@@ -100,10 +100,10 @@ void TestEndToEnd::silentReceiverCostsThreeTimeOuts()
     silent.silent = true;
     SimFixture panel(silent);
     QVERIFY(panel.started);
-    auto *label = panel.form->findChild<QLabel *>("Label13");
+    auto *label = panel.form->valueLabel(3);
     QElapsedTimer clock;
     clock.start();
-    QTest::keyClick(panel.form->findChild<QScrollBar *>("HScroll3"), Qt::Key_Right);
+    QTest::keyClick(panel.form->slider(3), Qt::Key_Right);
     const qint64 took = clock.elapsed();
     QCOMPARE(label->text(), " 31 dBuV");
     QVERIFY(panel.sim.waitForBytes(6, 1000));
@@ -118,33 +118,33 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
     QVERIFY(panel.started);
     Form1 &form = *panel.form;
     form.show();
-    SlotGrid &fm = form.slotGrid(BandLayout::Band::FM);
-    SlotGrid &am = form.slotGrid(BandLayout::Band::AM);
+    SlotGrid &fm = form.slotGrid(Band::FM);
+    SlotGrid &am = form.slotGrid(Band::AM);
     fm.frequencyBox(0)->setText("98500");
     fm.frequencyBox(1)->setText("101700");
     am.frequencyBox(4)->setText("531");
     am.nameBox(4)->setText("Rx");
-    auto *open = form.findChild<QPushButton *>("CommandCOM1");
-    form.findChild<QLineEdit *>("Text5")->setText(panel.sim.slavePath());
+    auto *open = form.openButton();
+    form.portBox()->setText(panel.sim.slavePath());
 
     // Fires while the first slot's command is on the line, so it is handled in the event run
     // of the second slot's command.
     QTimer::singleShot(20, &form, [&] {
-        QVERIFY(!form.memoryButton(BandLayout::Band::FM)->isEnabled());
-        QTest::keyClick(form.findChild<QScrollBar *>("HScroll5"), Qt::Key_Left);
+        QVERIFY(!form.memoryButton(Band::FM)->isEnabled());
+        QTest::keyClick(form.slider(5), Qt::Key_Left);
         am.tuneButton(4)->click();
-        form.memoryButton(BandLayout::Band::AM)->click();
+        form.memoryButton(Band::AM)->click();
         open->click();
         form.close();
         QVERIFY(form.isVisible());
     });
-    form.memoryButton(BandLayout::Band::FM)->click();
+    form.memoryButton(Band::FM)->click();
 
     QVERIFY(!form.isVisible());
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(panel.messages.isEmpty());
-    QVERIFY(form.memoryButton(BandLayout::Band::FM)->isEnabled());
-    QVERIFY(form.memoryButton(BandLayout::Band::AM)->isEnabled());
+    QVERIFY(form.memoryButton(Band::FM)->isEnabled());
+    QVERIFY(form.memoryButton(Band::AM)->isEnabled());
     QCOMPARE(panel.commandTexts(),
              (QStringList{"n 1 98500", "n 2 101700", "p 5 15", "f 531", "m 5 531 Rx"}));
     QCOMPARE(panel.sim.receivedBytes(),

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 // A receiver that misbehaves: the panel must never hang or crash, every memory run must end
 // with its button enabled again, and the station lists saved at exit must be what the boxes
@@ -35,9 +36,9 @@ qint64 residentKiB()
 QByteArray expectedStationFile(Form1 &form)
 {
     QByteArray bytes;
-    for (BandLayout::Band band : {BandLayout::Band::FM, BandLayout::Band::AM}) {
+    for (Band band : {Band::FM, Band::AM}) {
         const SlotGrid &grid = form.slotGrid(band);
-        for (int k = 0; k < BandLayout::SlotCount; ++k)
+        for (int k = 0; k < SlotCount; ++k)
             bytes += grid.frequencyBox(k)->text().toLatin1() + "\r\n" +
                      grid.nameBox(k)->text().toLatin1() + "\r\n";
     }
@@ -84,8 +85,8 @@ void TestFaults::misbehavingReceiver()
     QVERIFY(panel.started);
     Form1 &form = *panel.form;
     form.show();
-    SlotGrid &fm = form.slotGrid(BandLayout::Band::FM);
-    SlotGrid &am = form.slotGrid(BandLayout::Band::AM);
+    SlotGrid &fm = form.slotGrid(Band::FM);
+    SlotGrid &am = form.slotGrid(Band::AM);
     for (int k = 0; k < 3; ++k) {
         fm.frequencyBox(k)->setText(QString::number(98000 + k));
         fm.nameBox(k)->setText(QString::fromUtf8("Sender, \"%1\" ä").arg(k));
@@ -100,7 +101,7 @@ void TestFaults::misbehavingReceiver()
     // The drain runs once a second; the window must have kept answering meanwhile.
     QVERIFY2(clock.elapsed() < soakMs + 1500, qPrintable(QString::number(clock.elapsed())));
 
-    for (BandLayout::Band band : {BandLayout::Band::FM, BandLayout::Band::AM}) {
+    for (Band band : {Band::FM, Band::AM}) {
         QPushButton *memory = form.memoryButton(band);
         clock.restart();
         memory->click();
@@ -109,7 +110,8 @@ void TestFaults::misbehavingReceiver()
                  qPrintable(QString("run took %1 ms").arg(clock.elapsed())));
         QVERIFY(memory->isEnabled());
     }
-    QTest::qWait(1100); // one more drain
+    // One more drain, for what the runs left among the received bytes.
+    QMetaObject::invokeMethod(form.findChild<QTimer *>("Timer1"), "timeout");
     QVERIFY2(residentKiB() - residentBefore < 64 * 1024,
              qPrintable(QString("grew by %1 KiB").arg(residentKiB() - residentBefore)));
 

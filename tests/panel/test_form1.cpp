@@ -51,7 +51,7 @@ void TestForm1::startUpOrder()
     panel.form->startUp();
     QCOMPARE(panel.serial.calls, expected);
     QVERIFY(shownBeforeWindow);
-    QCOMPARE(panel.find<QLineEdit>("Text5")->text(), "COM1:");
+    QCOMPARE(panel.form->portBox()->text(), "COM1:");
 }
 
 void TestForm1::openButton_data()
@@ -79,8 +79,8 @@ void TestForm1::openButton()
     PanelFixture panel;
     panel.start();
     panel.serial.openResult = int16_t(openResult);
-    panel.find<QLineEdit>("Text5")->setText(typed);
-    panel.find<QPushButton>("CommandCOM1")->click();
+    panel.form->portBox()->setText(typed);
+    panel.form->openButton()->click();
     QCOMPARE(panel.serial.calls, expected);
 }
 
@@ -88,7 +88,7 @@ void TestForm1::openTwiceNeverCloses()
 {
     PanelFixture panel;
     panel.start();
-    auto *open = panel.find<QPushButton>("CommandCOM1");
+    auto *open = panel.form->openButton();
     open->click();
     open->click();
     QCOMPARE(panel.serial.callsOf("OPENCOM").size(), 2);
@@ -104,8 +104,8 @@ void TestForm1::openFailureTellsTheCause()
     missing.devicePath = "/dev/ttyUSB7";
     missing.error = QSerialPort::DeviceNotFoundError;
     panel.serial.openFailure = missing;
-    panel.find<QLineEdit>("Text5")->setText("ttyUSB7");
-    panel.find<QPushButton>("CommandCOM1")->click();
+    panel.form->portBox()->setText("ttyUSB7");
+    panel.form->openButton()->click();
     const QStringList messages = panel.serial.callsOf("message");
     QCOMPARE(messages.size(), 1);
     const QString text = messages.first().mid(QString("message ").size());
@@ -195,10 +195,10 @@ void TestForm1::windowProperties()
     QCOMPARE(panel.find<QGroupBox>("Frame2")->title(), " AM ");
     QCOMPARE(panel.find<QLabel>("Label1", 19)->text(), "20");
     QCOMPARE(form.findChildren<QPushButton *>("Command2").size(), 20);
-    QVERIFY(panel.find<QLineEdit>("Text5")->completer());
+    QVERIFY(panel.form->portBox()->completer());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(QApplication::focusWidget(), panel.find<QWidget>("CommandCOM1"));
+    QCOMPARE(QApplication::focusWidget(), panel.form->openButton());
 }
 
 void TestForm1::tuneSendsTheBoxOfItsOwnRow_data()

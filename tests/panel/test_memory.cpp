@@ -49,8 +49,8 @@ QString amSlot(int memory, const QString &frequency, const QString &name)
 void fillBand(PanelFixture &panel, bool fm, const QStringList &frequencies, const QString &names)
 {
     for (int k = 0; k < 20; ++k) {
-        panel.find<QLineEdit>(fm ? "Text1" : "Text3", k)->setText(frequencies.value(k));
-        panel.find<QLineEdit>(fm ? "Text2" : "Text4", k)->setText(names + QString::number(k));
+        panel.frequencyBox(fm ? Band::FM : Band::AM, k)->setText(frequencies.value(k));
+        panel.nameBox(fm ? Band::FM : Band::AM, k)->setText(names + QString::number(k));
     }
 }
 
@@ -116,7 +116,7 @@ void TestMemory::onlySlotsAboveTheThresholdAreWritten()
     fillBand(panel, fm, frequencies, "n");
     // The other band is full of frequencies that would qualify there: they must stay unsent.
     fillBand(panel, !fm, QStringList(20, "99999"), "x");
-    panel.find<QPushButton>(fm ? "Command3" : "Command4")->click();
+    panel.form->memoryButton(fm ? Band::FM : Band::AM)->click();
     QCOMPARE(panel.serial.stream(), expected);
 }
 
@@ -127,19 +127,19 @@ void TestMemory::requestsDuringARunWaitForIt()
     panel.form->show();
     fillBand(panel, true, {"98500", "", "99000"}, "n");
     fillBand(panel, false, {"531"}, "a");
-    auto *fmMemory = panel.find<QPushButton>("Command3");
-    auto *amMemory = panel.find<QPushButton>("Command4");
+    auto *fmMemory = panel.form->memoryButton(Band::FM);
+    auto *amMemory = panel.form->memoryButton(Band::AM);
     // Requests made while the run lets events through: a slider change, a tune press, the
     // other band's run and "Open".
     QTimer::singleShot(0, [&] {
-        QTest::keyClick(panel.find<QScrollBar>("HScroll17"), Qt::Key_Left);
-        QTest::keyClick(panel.find<QScrollBar>("HScroll17"), Qt::Key_Left);
-        panel.find<QLineEdit>("Text3", 0)->setText("540");
-        panel.find<QPushButton>("Command2", 0)->click();
+        QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
+        QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
+        panel.frequencyBox(Band::AM, 0)->setText("540");
+        panel.form->slotGrid(Band::AM).tuneButton(0)->click();
         amMemory->click();
         QVERIFY(!amMemory->isEnabled());
-        panel.find<QLineEdit>("Text5")->setText("ttyUSB1");
-        panel.find<QPushButton>("CommandCOM1")->click();
+        panel.form->portBox()->setText("ttyUSB1");
+        panel.form->openButton()->click();
         panel.serial.mark("requests made");
     });
     fmMemory->click();
@@ -150,7 +150,7 @@ void TestMemory::requestsDuringARunWaitForIt()
     QCOMPARE(panel.serial.stream(), expected);
     QCOMPARE(panel.serial.calls.mid(panel.serial.calls.size() - 3),
              (QStringList{"OPENCOM ttyUSB1:38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"}));
-    QCOMPARE(panel.find<QLabel>("Label4")->text(), " 61 dB");
+    QCOMPARE(panel.form->valueLabel(0)->text(), " 61 dB");
     QVERIFY(fmMemory->isEnabled());
     QVERIFY(amMemory->isEnabled());
 }
@@ -165,7 +165,7 @@ void TestMemory::closeDuringARunClosesAfterIt()
         QVERIFY(panel.form->close() == false || !panel.form->isVisible());
         panel.serial.mark("close asked");
     });
-    panel.find<QPushButton>("Command3")->click();
+    panel.form->memoryButton(Band::FM)->click();
     QCOMPARE(panel.serial.stream(), "close asked " + fmSlot(1, "98500") + ' ' + fmSlot(2, "99000"));
     QCOMPARE(panel.serial.calls.last(), "CLOSECOM");
     QCOMPARE(panel.serial.callsOf("CLOSECOM").size(), 1);

@@ -228,7 +228,7 @@ void TestSliders::dragSendsOnlyTheFinalValue()
     panel.start();
     panel.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
-    auto *bar = panel.find<QScrollBar>("HScroll17");
+    auto *bar = panel.form->slider(0);
     const QPoint grab = thumbRect(bar).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grab);
     for (int dx = 5; dx <= 150; dx += 5)
@@ -239,17 +239,17 @@ void TestSliders::dragSendsOnlyTheFinalValue()
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grab - QPoint(150, 0));
     QCOMPARE(panel.serial.stream(), propertyStream(0, bar->value()));
     QCOMPARE(bar->value(), 63 - dragged);
-    QCOMPARE(panel.find<QLabel>("Label4")->text(), QString(" %1 dB").arg(bar->value()));
+    QCOMPARE(panel.form->valueLabel(0)->text(), QString(" %1 dB").arg(bar->value()));
 }
 
 void TestSliders::labelChangesOnlyAfterTheExchange()
 {
     PanelFixture panel;
     panel.start();
-    auto *label = panel.find<QLabel>("Label14");
+    auto *label = panel.form->valueLabel(4);
     QStringList seenDuringExchange;
     panel.serial.onReadString = [&] { seenDuringExchange << label->text(); };
-    clickArrow(panel.find<QScrollBar>("HScroll4"), End::Right);
+    clickArrow(panel.form->slider(4), End::Right);
     QCOMPARE(seenDuringExchange, QStringList(3, "64 dB/s"));
     QCOMPARE(label->text(), " 65 dB/s");
 }

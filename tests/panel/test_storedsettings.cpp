@@ -122,7 +122,7 @@ void TestStoredSettings::portFileNamesThePort()
     PanelFixture panel;
     writeFile(panel.path("COM.ini"), portFile);
     panel.form->startUp();
-    QCOMPARE(panel.find<QLineEdit>("Text5")->text(), portBox);
+    QCOMPARE(panel.form->portBox()->text(), portBox);
     QCOMPARE(panel.serial.calls.first(), "OPENCOM " + portBox + ":38400,N,8,1");
     panel.form->close();
     QCOMPARE(fileBytes(panel.path("COM.ini")), portBox.toLatin1() + "\r\n");
@@ -142,9 +142,9 @@ void TestStoredSettings::onlyOpenChangesTheStoredPort()
     QFETCH(QByteArray, stored);
     PanelFixture panel;
     panel.start();
-    panel.find<QLineEdit>("Text5")->setText("/dev/ttyACM0");
+    panel.form->portBox()->setText("/dev/ttyACM0");
     if (pressOpen)
-        panel.find<QPushButton>("CommandCOM1")->click();
+        panel.form->openButton()->click();
     panel.form->close();
     QCOMPARE(fileBytes(panel.path("COM.ini")), stored);
 }
@@ -191,14 +191,14 @@ void TestStoredSettings::closedWhileAMessageIsUp()
     if (!atStartUp) {
         panel.form->startUp();
         panel.form->show();
-        panel.find<QLineEdit>("Text5")->setText("ttyUSB3");
+        panel.form->portBox()->setText("ttyUSB3");
     }
     panel.serial.openResult = 0;
     panel.serial.calls.clear();
     if (atStartUp)
         panel.form->startUp();
     else
-        panel.find<QPushButton>("CommandCOM1")->click();
+        panel.form->openButton()->click();
 
     QVERIFY(panel.form->isShutDown());
     QVERIFY(!panel.form->isVisible());

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "panelview.h"
+#include "recordingseriallibrary.h"
+
+#include <QMap>
+#include <functional>
+
+// A window without widgets for the panel's sequencing: it keeps the texts of its boxes and
+// labels and logs what it is asked to do into the recording serial library's call log, so
+// that one log shows the order of serial calls and window steps.
+class FakePanelView : public PanelView
+{
+public:
+    explicit FakePanelView(RecordingSerialLibrary &serial) : m_serial(serial) {}
+
+    QString portBoxText() const override { return portBox; }
+    void setPortBoxText(const QString &text) override
+    {
+        m_serial.mark("port box " + text);
+        portBox = text;
+    }
+    QString slotText(Band band, SlotColumn column, int index) const override
+    {
+        return boxes.value({band, column, index});
+    }
+    void setSlotText(Band band, SlotColumn column, int index, const QString &text) override
+    {
+        if (!loggedStationLoad)
+            m_serial.mark("station boxes filled");
+        loggedStationLoad = true;
+        boxes[{band, column, index}] = text;
+    }
+    void setValueCaption(int property, const QString &caption) override
+    {
+        captions[property] = caption;
+    }
+    void setMemoryButtonEnabled(Band band, bool enabled) override { memoryEnabled[band] = enabled; }
+    void tellUser(const QString &text) override
+    {
+        m_serial.mark("message " + text.section('\n', 0, 0));
+        if (onMessage)
+            onMessage();
+    }
+    void letEventsRun() override
+    {
+        m_serial.mark("events");
+        if (onEvents)
+            onEvents();
+    }
+    QStringList availablePortNames() const override { return {"ttyUSB0"}; }
+
+    void fill(Band band, const QStringList &frequencies, const QString &names = {})
+    {
+        for (int k = 0; k < SlotCount; ++k) {
+            boxes[{band, SlotColumn::Frequency, k}] = frequencies.value(k);
+            boxes[{band, SlotColumn::Name, k}] =
+                names.isEmpty() ? QString() : names + QString::number(k);
+        }
+    }
+
+    QString portBox = "COM1";
+    QMap<std::tuple<Band, SlotColumn, int>, QString> boxes;
+    QMap<int, QString> captions;
+    QMap<Band, bool> memoryEnabled;
+    std::function<void()> onEvents;
+    std::function<void()> onMessage;
+    bool loggedStationLoad = false;
+
+private:
+    RecordingSerialLibrary &m_serial;
+};

@@ -1,0 +1,82 @@
+#include "commandqueue.h"
+
+#include <QtTest>
+
+// The queue that keeps the serial line to one command at a time.
+class TestCommandQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void order_data();
+    void order();
+    void discardKeepsTheCommandUnderWay();
+};
+
+namespace {
+
+// A request that logs its name, and runs the nested requests while it is under way, the way
+// a memory run lets the user's clicks in during its event runs.
+struct Script
+{
+    CommandQueue queue;
+    QStringList log;
+
+    void request(const QString &name, const QStringList &nested = {})
+    {
+        queue.request([this, name, nested] {
+            log << name + " starts";
+            QVERIFY(queue.busy());
+            for (const QString &inner : nested)
+                request(inner);
+            log << name + " ends";
+        });
+    }
+};
+
+} // namespace
+
+void TestCommandQueue::order_data()
+{
+    QTest::addColumn<QStringList>("nested");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing under way: runs at once")
+        << QStringList() << QStringList{"run starts", "run ends"};
+    QTest::newRow("asked for during a run: waits for its end")
+        << QStringList{"slider"}
+        << QStringList{"run starts", "run ends", "slider starts", "slider ends"};
+    QTest::newRow("several: in the order they were asked for")
+        << QStringList{"slider", "tune", "open"}
+        << QStringList{"run starts",  "run ends",  "slider starts", "slider ends",
+                       "tune starts", "tune ends", "open starts",   "open ends"};
+}
+
+void TestCommandQueue::order()
+{
+    QFETCH(QStringList, nested);
+    QFETCH(QStringList, expected);
+    Script script;
+    script.request("run", nested);
+    QCOMPARE(script.log, expected);
+    QVERIFY(!script.queue.busy());
+    QCOMPARE(script.queue.waiting(), 0);
+}
+
+void TestCommandQueue::discardKeepsTheCommandUnderWay()
+{
+    Script script;
+    script.queue.request([&] {
+        script.request("slider");
+        script.request("tune");
+        QCOMPARE(script.queue.waiting(), 2);
+        script.queue.discardWaiting();
+        script.log << "run ends";
+    });
+    QCOMPARE(script.log, QStringList{"run ends"});
+    // The queue works on as before once the discarded requests are gone.
+    script.request("open");
+    QCOMPARE(script.log, (QStringList{"run ends", "open starts", "open ends"}));
+}
+
+QTEST_APPLESS_MAIN(TestCommandQueue)
+#include "test_commandqueue.moc"
