@@ -152,7 +152,9 @@ bool ControlPanel::requestClose()
         shutDown();
         return true;
     }
-    // The window closes after the command under way and what waits behind it.
+    // The user is leaving: the command under way ends as it must (a whole memory run
+    // included), the clicks that wait behind it are dropped, and then the lists are saved.
+    m_queue.discardWaiting();
     m_queue.request([this] {
         shutDown();
         emit closeDue();

@@ -36,7 +36,8 @@ public:
     void drainTick();
 
     // The window asks to close. True when it may close now (everything is saved); otherwise
-    // closeDue() tells when, once the command under way is over.
+    // closeDue() tells when, once the command under way is over. Requests that still wait
+    // behind it are dropped.
     bool requestClose();
     bool isShutDown() const { return m_shutDown; }
     bool busy() const { return m_queue.busy(); }

@@ -21,6 +21,7 @@ private slots:
     void eachLineWaitsForTheReplyBefore();
     void silentReceiverCostsThreeTimeOuts();
     void requestsDuringAnFmRunWaitAndRunInOrder();
+    void closeDuringARunDropsWhatWaits();
 };
 
 void TestEndToEnd::startUpOpensThePortNamedInThePortFile()
@@ -135,10 +136,9 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
         am.tuneButton(4)->click();
         form.memoryButton(Band::AM)->click();
         open->click();
-        form.close();
-        QVERIFY(form.isVisible());
     });
     form.memoryButton(Band::FM)->click();
+    QVERIFY(form.close());
 
     QVERIFY(!form.isVisible());
     QVERIFY(!panel.serial.isOpen());
@@ -149,6 +149,34 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
              (QStringList{"n 1 98500", "n 2 101700", "p 5 15", "f 531", "m 5 531 Rx"}));
     QCOMPARE(panel.sim.receivedBytes(),
              QByteArray("n1\r98500\rn2\r101700\rp5\r15\rf531\rm5\r531\rRx\r"));
+}
+
+// The user is leaving: the run under way ends whole, the clicks waiting behind it are dropped,
+// and the lists are saved with what the boxes held.
+void TestEndToEnd::closeDuringARunDropsWhatWaits()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    form.show();
+    SlotGrid &fm = form.slotGrid(Band::FM);
+    fm.frequencyBox(0)->setText("98500");
+    fm.frequencyBox(1)->setText("101700");
+    QTimer::singleShot(20, &form, [&] {
+        QTest::keyClick(form.slider(5), Qt::Key_Left);
+        fm.tuneButton(0)->click();
+        fm.frequencyBox(2)->setText("99000");
+        form.close();
+        QVERIFY(form.isVisible());
+    });
+    form.memoryButton(Band::FM)->click();
+
+    QVERIFY(!form.isVisible());
+    QVERIFY(!panel.serial.isOpen());
+    QCOMPARE(panel.commandTexts(), (QStringList{"n 1 98500", "n 2 101700", "n 3 99000"}));
+    QFile stations(panel.path("Trelmofreq.ini"));
+    QVERIFY(stations.open(QIODevice::ReadOnly));
+    QVERIFY(stations.readAll().startsWith("98500\r\n\r\n101700\r\n\r\n99000\r\n"));
 }
 
 QTEST_MAIN(TestEndToEnd)
