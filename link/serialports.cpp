@@ -24,16 +24,20 @@ void sortByName(QList<PortEntry> &entries)
 QList<PortEntry> available()
 {
     QList<PortEntry> entries;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
+    QHash<QString, QString> descriptions;
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
         entries.append({port.portName(), port.description()});
+        descriptions.insert(port.portName(), port.description());
+    }
     sortByName(entries);
 #ifdef Q_OS_LINUX
-    entries.append(stableNames(QStringLiteral("/dev/serial/by-id")));
+    entries.append(stableNames(QStringLiteral("/dev/serial/by-id"), descriptions));
 #endif
     return entries;
 }
 
-QList<PortEntry> stableNames(const QString &folder)
+QList<PortEntry> stableNames(const QString &folder,
+                             const QHash<QString, QString> &deviceDescriptions)
 {
     QList<PortEntry> entries;
     const QFileInfoList links =
@@ -42,9 +46,13 @@ QList<PortEntry> stableNames(const QString &folder)
         if (link.isDir())
             continue;
         QString description;
-        if (link.isSymLink())
-            description =
-                QStringLiteral("stable name of %1").arg(QFileInfo(link.symLinkTarget()).fileName());
+        if (link.isSymLink()) {
+            const QString device = QFileInfo(link.symLinkTarget()).fileName();
+            const QString ownDescription = deviceDescriptions.value(device);
+            description = ownDescription.isEmpty()
+                              ? QStringLiteral("stable name of %1").arg(device)
+                              : QStringLiteral("%1 on %2").arg(ownDescription, device);
+        }
         entries.append({link.absoluteFilePath(), description});
     }
     sortByName(entries);

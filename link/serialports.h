@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -22,8 +23,11 @@ namespace SerialPorts {
 // Sorted by name (ttyUSB2 before ttyUSB10); on Linux followed by the stable names in
 // /dev/serial/by-id.
 QList<PortEntry> available();
-// The links in folder, each named by its full path and described by the device it points to.
-QList<PortEntry> stableNames(const QString &folder);
+// The links in folder, each named by its full path and described by the device it points to:
+// by that device's own description (deviceDescriptions, keyed by the device's file name, for
+// example the adapter's product name) where it has one.
+QList<PortEntry> stableNames(const QString &folder,
+                             const QHash<QString, QString> &deviceDescriptions = {});
 // ttyUSB2 before ttyUSB10, whatever the user's locale.
 void sortByName(QList<PortEntry> &entries);
 

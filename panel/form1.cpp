@@ -3,6 +3,7 @@
 #include "receiverproperties.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
+#include "tooltips.h"
 #include "windowlayout.h"
 
 #include <QApplication>
@@ -68,11 +69,42 @@ void Form1::buildWindow()
     m_portBox->setObjectName("Text5");
     m_portBox->setGeometry(WindowLayout::PortBox.pixels());
     new PortCompleter(m_portBox, [this] { return portSource(); });
+    connect(m_portBox, &QLineEdit::returnPressed, this, [this] { m_panel.pressOpen(); });
+    connect(m_portBox, &QLineEdit::textChanged, this, &Form1::updatePortHints);
     m_openButton->setFocus();
 
     buildBand(BandLayout::fm());
     buildBand(BandLayout::am());
     buildSliderRows();
+    chainTabOrder();
+    updatePortHints();
+}
+
+// "Open" and the port box, the volume, then each frame from top to bottom: the slots row by
+// row, "Memory", the sliders.
+void Form1::chainTabOrder()
+{
+    QList<QWidget *> order{m_openButton, m_portBox, m_sliders.at(0)};
+    for (const Band band : Bands) {
+        const SlotGrid &grid = slotGrid(band);
+        for (int index = 0; index < SlotCount; ++index)
+            order << grid.frequencyBox(index) << grid.tuneButton(index) << grid.nameBox(index);
+        order << memoryButton(band);
+        for (int property = 1; property < ReceiverProperties::Count; ++property) {
+            const ReceiverProperty::Group group = ReceiverProperties::groupOf(property);
+            if ((group == ReceiverProperty::Group::FM) == (band == Band::FM))
+                order << m_sliders.at(property);
+        }
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void Form1::updatePortHints()
+{
+    const QString name = m_portBox->text();
+    m_portBox->setToolTip(ToolTips::portBox(name, QString()));
+    m_openButton->setToolTip(ToolTips::openButton(name));
 }
 
 void Form1::buildBand(const BandLayout &layout)
@@ -82,12 +114,18 @@ void Form1::buildBand(const BandLayout &layout)
     frame->setGeometry(layout.frame.pixels());
     auto *grid = new SlotGrid(frame, layout);
     const Band band = layout.band;
+    for (int index = 0; index < SlotCount; ++index) {
+        grid->frequencyBox(index)->setToolTip(ToolTips::frequencyBox(band));
+        grid->tuneButton(index)->setToolTip(ToolTips::tuneButton(band));
+        grid->nameBox(index)->setToolTip(ToolTips::nameBox(band));
+    }
     connect(grid, &SlotGrid::tunePressed, this,
             [this, band](int index) { m_panel.pressTune(band, index); });
 
     auto *memory = new QPushButton("Memory", frame);
     memory->setObjectName(layout.memoryButtonName);
     memory->setGeometry(layout.memoryButton.pixels());
+    memory->setToolTip(ToolTips::memoryButton(band));
     connect(memory, &QPushButton::clicked, this, [this, band] { m_panel.pressMemory(band); });
 
     const bool fm = band == Band::FM;
@@ -118,6 +156,9 @@ void Form1::buildSliderRows()
         // Only a committed value counts: nothing is sent while the thumb is dragged.
         slider->setTracking(false);
         slider->setValue(setting.positionOf(setting.start));
+        // Reached by Tab and by a click, so the keys move it as the arrows do.
+        slider->setFocusPolicy(Qt::StrongFocus);
+        slider->setToolTip(ToolTips::slider(setting, property));
         connect(slider, &QScrollBar::valueChanged, this, [this, property](int position) {
             m_panel.commitSlider(property, ReceiverProperties::at(property).valueAt(position));
         });

@@ -58,6 +58,8 @@ private:
     void buildWindow();
     void buildBand(const BandLayout &layout);
     void buildSliderRows();
+    void chainTabOrder();
+    void updatePortHints();
     void showMessageBox(const QString &text);
 
     // What the panel's sequencing sees of the window.

@@ -1,7 +1,10 @@
 #include "portcompleter.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 namespace {
@@ -26,6 +29,7 @@ PortCompleter::PortCompleter(QLineEdit *box, PortSource source)
     setCaseSensitivity(Qt::CaseInsensitive);
     setFilterMode(Qt::MatchContains);
     setCompletionMode(QCompleter::PopupCompletion);
+    m_list = popup();
     m_box->setCompleter(this);
     m_box->installEventFilter(this);
     connect(m_box, &QLineEdit::textEdited, this, [this] {
@@ -64,5 +68,28 @@ bool PortCompleter::eventFilter(QObject *watched, QEvent *event)
         m_typingStarted = false;
         refresh();
     }
+    if (watched == m_list && (event->type() == QEvent::Show || event->type() == QEvent::Move))
+        fitPopup();
     return QCompleter::eventFilter(watched, event);
+}
+
+// The completer gives its list the width of the box; here it takes what its longest entry
+// needs, and stays on the screen.
+void PortCompleter::fitPopup()
+{
+    QAbstractItemView *list = m_list;
+    const QRect screen = m_box->screen()->availableGeometry();
+    const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                       list->verticalScrollBar()->sizeHint().width();
+    const int width = std::min(std::max(needed, m_box->width()), screen.width());
+    QRect place = list->geometry();
+    place.setWidth(width);
+    if (place.right() > screen.right())
+        place.moveRight(screen.right());
+    if (place.left() < screen.left())
+        place.moveLeft(screen.left());
+    if (place != list->geometry()) {
+        list->setMinimumWidth(width);
+        list->setGeometry(place);
+    }
 }

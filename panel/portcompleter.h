@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QLineEdit;
 class QStandardItemModel;
 
@@ -16,7 +17,8 @@ class QStandardItemModel;
 // adapter plugged in a moment ago shows up. The box stays a plain text box: any name can be
 // typed, and choosing an entry puts its name, not its description, into the box. Entries
 // match case-insensitively anywhere in "name — description", so "ft232" finds an adapter
-// by its chip.
+// by its chip. The list is as wide as its longest entry needs, within the screen, since the
+// box itself is too narrow to tell one long stable name from the next.
 class PortCompleter : public QCompleter
 {
     Q_OBJECT
@@ -45,7 +47,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitPopup();
+
     QLineEdit *m_box;
+    QAbstractItemView *m_list = nullptr;
     PortSource m_source;
     QStandardItemModel *m_ports;
     QList<PortEntry> m_current;

@@ -16,6 +16,7 @@ private slots:
     void onlySlotsAboveTheThresholdAreWritten();
     void requestsDuringARunWaitForIt();
     void closeDuringARunClosesAfterIt();
+    void openDuringARunTakesTheNameAtThePress();
 };
 
 namespace {
@@ -175,6 +176,29 @@ void TestMemory::closeDuringARunClosesAfterIt()
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().startsWith("98500\r\nn0\r\n99000\r\nn1\r\n\r\nn2\r\n"));
     QVERIFY(QFile::exists(panel.path("COM.ini")));
+}
+
+void TestMemory::openDuringARunTakesTheNameAtThePress()
+{
+    PanelFixture panel;
+    panel.start();
+    panel.form->show();
+    fillBand(panel, true, {"98500"}, "n");
+    QTimer::singleShot(0, [&] {
+        panel.form->portBox()->setText("ttyUSB1");
+        panel.form->openButton()->click();
+        // Edited again before the "Open" has had its turn.
+        panel.form->portBox()->setText("ttyUSB9");
+        panel.serial.mark("open pressed");
+    });
+    panel.find<QPushButton>("Command3")->click();
+    QCOMPARE(panel.serial.stream(), "open pressed " + fmSlot(1, "98500"));
+    QCOMPARE(panel.serial.callsOf("OPENCOM"), QStringList{"OPENCOM ttyUSB1:38400,N,8,1"});
+    // What was opened is what the port file keeps.
+    QVERIFY(panel.form->close());
+    QFile portFile(panel.path("COM.ini"));
+    QVERIFY(portFile.open(QIODevice::ReadOnly));
+    QCOMPARE(portFile.readAll(), "ttyUSB1\r\n");
 }
 
 QTEST_MAIN(TestMemory)

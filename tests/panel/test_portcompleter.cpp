@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void anyNameCanBeTyped();
     void followsTheSystemsPorts();
     void stableNames();
+    void stableNamesTakeTheDevicesDescription();
+    void listIsAsWideAsItsLongestEntry();
     void defaultSourceWithPseudoTerminal();
 };
 
@@ -255,6 +258,47 @@ void TestPortCompleter::stableNames()
 #else
     QSKIP("the links of /dev/serial/by-id are made by udev");
 #endif
+}
+
+void TestPortCompleter::stableNamesTakeTheDevicesDescription()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QVERIFY(QDir(dev.path()).mkpath("serial/by-id"));
+    const QString folder = dev.filePath("serial/by-id");
+    QVERIFY(QFile::link("../../ttyUSB0", folder + "/usb-FTDI_FT232R_USB_UART_A5-if00-port0"));
+    QVERIFY(QFile::link("../../ttyACM0", folder + "/usb-Arduino-if00"));
+
+    const QList<PortEntry> entries = SerialPorts::stableNames(
+        folder, {{"ttyUSB0", "FT232R USB UART"}, {"ttyUSB1", "CP2102"}, {"ttyACM0", ""}});
+    QCOMPARE(entries, QList<PortEntry>({{folder + "/usb-Arduino-if00", "stable name of ttyACM0"},
+                                        {folder + "/usb-FTDI_FT232R_USB_UART_A5-if00-port0",
+                                         "FT232R USB UART on ttyUSB0"}}));
+#else
+    QSKIP("the links of /dev/serial/by-id are made by udev");
+#endif
+}
+
+void TestPortCompleter::listIsAsWideAsItsLongestEntry()
+{
+    const QString longest = ById + " \u2014 FT232R USB UART on ttyUSB0";
+    PortBox port({{"ttyUSB0", "FT232R USB UART"}, {ById, "FT232R USB UART on ttyUSB0"}});
+    port.box->setFixedWidth(49);
+    QVERIFY(port.focusBox());
+    QTest::keyClicks(port.box, "usb");
+    QTRY_VERIFY(port.popupShown());
+    QAbstractItemView *list = port.completer->popup();
+    const QRect screen = port.box->screen()->availableGeometry();
+    const int needed = list->fontMetrics().horizontalAdvance(longest);
+    QVERIFY2(list->width() >= std::min(needed, screen.width()),
+             qPrintable(QString("list %1 px wide, entry %2 px").arg(list->width()).arg(needed)));
+    QVERIFY(list->width() <= screen.width());
+    QVERIFY(screen.contains(list->geometry()));
+    // Narrowing the choice keeps the width the entries need.
+    QTest::keyClicks(port.box, "0");
+    QTRY_VERIFY(port.popupShown());
+    QVERIFY(list->width() >= std::min(needed, screen.width()));
 }
 
 void TestPortCompleter::defaultSourceWithPseudoTerminal()

@@ -1,0 +1,97 @@
+#include "tooltips.h"
+
+#include "receiverproperties.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct BandHints
+{
+    const char *name;
+    // A typical frequency in the band, in kHz as the boxes take it.
+    const char *example;
+};
+
+BandHints hintsOf(Band band)
+{
+    return band == Band::FM ? BandHints{"FM", "98500"} : BandHints{"AM", "1008"};
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ToolTips", text);
+}
+
+QString threshold(Band band)
+{
+    return QString::number(memoryThreshold(band));
+}
+
+QString shownName(const QString &typedName)
+{
+    return typedName.isEmpty() ? tr("(empty)") : typedName;
+}
+
+} // namespace
+
+namespace ToolTips {
+
+QString slider(const ReceiverProperty &property, int number)
+{
+    const ReceiverProperty::Group group = ReceiverProperties::groupOf(number);
+    const QString where = group == ReceiverProperty::Group::Volume ? tr("Volume (%1)")
+                          : group == ReceiverProperty::Group::FM   ? tr("FM %1")
+                                                                   : tr("AM %1");
+    const QString unit = property.bandwidth    ? tr("bandwidth in kHz")
+                         : *property.unit == 0 ? tr("none")
+                                               : QString(property.unit).trimmed();
+    return tr("%1, receiver property %2\nFrom %3 (left) to %4 (right); unit: %5\n"
+              "Each step (arrow keys, Page Up/Down, Home, End) is sent at once.")
+        .arg(where.arg(property.caption))
+        .arg(number)
+        .arg(property.valueCaption(property.min).trimmed(),
+             property.valueCaption(property.max).trimmed(), unit);
+}
+
+QString tuneButton(Band band)
+{
+    return tr("Tunes the receiver to this slot's %1 frequency now").arg(hintsOf(band).name);
+}
+
+QString frequencyBox(Band band)
+{
+    const BandHints hints = hintsOf(band);
+    return tr("%1 frequency in kHz, for example %2\n"
+              "\"Memory\" writes it only when it is above %3")
+        .arg(hints.name, hints.example, threshold(band));
+}
+
+QString nameBox(Band band)
+{
+    if (band == Band::FM)
+        return tr("Station name, kept with the slot; FM memories store only the frequency");
+    return tr("Station name, written into the AM memory with the frequency");
+}
+
+QString memoryButton(Band band)
+{
+    return tr("Writes every %1 slot whose frequency is above %2 kHz into the receiver "
+              "memory of the same number (slot 1 into memory 1, ... slot 20 into memory 20)")
+        .arg(hintsOf(band).name, threshold(band));
+}
+
+QString portBox(const QString &typedName, const QString &portProblem)
+{
+    QString tip = tr("Serial port: %1\nEnter or \"Open\" opens it.").arg(shownName(typedName));
+    if (!portProblem.isEmpty())
+        tip += '\n' + portProblem;
+    return tip;
+}
+
+QString openButton(const QString &typedName)
+{
+    return tr("Opens the serial port named in the box: %1").arg(shownName(typedName));
+}
+
+} // namespace ToolTips
