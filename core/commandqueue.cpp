@@ -9,7 +9,10 @@ void CommandQueue::request(Request request)
     while (!m_waiting.empty()) {
         Request next = std::move(m_waiting.front());
         m_waiting.pop_front();
+        m_commandClock.start();
         next();
     }
     m_running = false;
+    if (m_onIdle)
+        m_onIdle();
 }

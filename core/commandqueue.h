@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <deque>
 #include <functional>
 
@@ -20,8 +21,14 @@ public:
     int waiting() const { return int(m_waiting.size()); }
     // Drops what still waits; the command under way runs to its end.
     void discardWaiting() { m_waiting.clear(); }
+    // How long the command under way has been running; 0 while none is.
+    qint64 commandElapsedMs() const { return m_running ? m_commandClock.elapsed() : 0; }
+    // Runs whenever the last waiting command is over and the line is free again.
+    void setIdleHandler(std::function<void()> handler) { m_onIdle = std::move(handler); }
 
 private:
     bool m_running = false;
     std::deque<Request> m_waiting;
+    QElapsedTimer m_commandClock;
+    std::function<void()> m_onIdle;
 };

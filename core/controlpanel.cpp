@@ -34,6 +34,32 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
     m_drainTimer->setObjectName("Timer1");
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
     m_drainTimer->start(DrainIntervalMs);
+    m_queue.setIdleHandler([this] { commandsOver(); });
+    m_serial.setWaitPass([this] { waitPass(); }, WaitPassIntervalMs);
+}
+
+ControlPanel::~ControlPanel()
+{
+    m_serial.setWaitPass({}, 0);
+}
+
+// Inside a wait of a command: the window repaints and answers the window system, nothing of
+// the user's runs, nothing touches the line.
+void ControlPanel::waitPass()
+{
+    if (!m_showingBusy && m_queue.commandElapsedMs() >= BusyPointerAfterMs) {
+        m_showingBusy = true;
+        m_view.showBusy(true);
+    }
+    m_view.answerWindowSystem();
+}
+
+void ControlPanel::commandsOver()
+{
+    if (!m_showingBusy)
+        return;
+    m_showingBusy = false;
+    m_view.showBusy(false);
 }
 
 void ControlPanel::startUp()
@@ -89,6 +115,23 @@ void ControlPanel::reportOpenFailure()
 }
 
 void ControlPanel::drainTick()
+{
+    // A tick that falls inside a command would take bytes that a reply read of the command
+    // waits for; it drains once the command is over instead.
+    if (m_queue.busy()) {
+        if (!m_drainWaiting) {
+            m_drainWaiting = true;
+            m_queue.request([this] {
+                m_drainWaiting = false;
+                drain();
+            });
+        }
+        return;
+    }
+    drain();
+}
+
+void ControlPanel::drain()
 {
     if (m_serial.INBUFFER() <= 0)
         return;

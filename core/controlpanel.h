@@ -23,6 +23,7 @@ public:
     // The settings files live in settingsFolder.
     ControlPanel(SerialLibrary &serial, PanelView &view, const QString &settingsFolder,
                  QObject *parent = nullptr);
+    ~ControlPanel() override;
 
     // Runs once, before the window is first shown: reads the port file, opens the port,
     // loads the station lists. Nothing is sent to the receiver.
@@ -51,6 +52,10 @@ public:
     // A receiver that never stops talking would keep one tick going for ever and freeze the
     // window; after this share a tick leaves the rest to the next one.
     static constexpr int DrainTimeShareMs = 200;
+    // While a command waits on the line the window answers at least this often.
+    static constexpr int WaitPassIntervalMs = 15;
+    // A command that has run this long shows the busy pointer until the line is free.
+    static constexpr int BusyPointerAfterMs = 200;
 
 signals:
     // A deferred close is due: the window closes now.
@@ -58,6 +63,9 @@ signals:
 
 private:
     void runStartUp();
+    void drain();
+    void waitPass();
+    void commandsOver();
     void openPort(const QString &name);
     void reportOpenFailure();
     void sendProperty(int property, int16_t value);
@@ -78,6 +86,8 @@ private:
     QTimer *m_drainTimer;
     QString m_settingsFolder;
     bool m_shutDown = false;
+    bool m_drainWaiting = false;
+    bool m_showingBusy = false;
 
     QString m_portName;
     PendingProperty m_pending;

@@ -23,6 +23,11 @@ public:
     // Waits until the user has read the message.
     virtual void tellUser(const QString &text) = 0;
     virtual void letEventsRun() = 0;
+    // While a command waits on the line: repaint and answer the window system, and nothing
+    // else. Input stays queued for letEventsRun() or the end of the command.
+    virtual void answerWindowSystem() {}
+    // The pointer shows that a long command is under way, or goes back to normal.
+    virtual void showBusy(bool /*busy*/) {}
     // The serial ports the system has now, by the names a user types.
     virtual QStringList availablePortNames() const = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The serial-port library as the panel and the receiver protocol see it: one port at a time,
@@ -34,8 +35,14 @@ public:
     virtual int16_t INBUFFER() = 0;
     // Takes one received byte.
     virtual int16_t READBYTE() = 0;
-    // Blocks the caller for the given number of milliseconds; handles no window events.
+    // Blocks the caller for the given number of milliseconds. Runs no handler of the user's;
+    // only the wait pass below, where the library takes one.
     virtual void DELAY(double milliseconds) = 0;
+
+    // While DELAY or READSTRING waits, the library calls pass at least every intervalMs, and
+    // the wait still ends when it is due. The program lets the window repaint there; a
+    // library without a use for it may leave it uncalled.
+    virtual void setWaitPass(std::function<void()> /*pass*/, int /*intervalMs*/) {}
 
     // How the READSTRING calls since the start have ended: with a line end from the receiver,
     // or when the read time-out passed first. The replies' contents are never looked at.

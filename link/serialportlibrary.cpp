@@ -7,7 +7,6 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <termios.h>
@@ -116,11 +115,15 @@ bool SerialPortLibrary::readLine(QByteArray &reply)
 {
     if (!m_port.isOpen())
         return false;
-    const QDeadlineTimer deadline(m_readTimeoutMs);
+    const QDeadlineTimer deadline(m_readTimeoutMs, Qt::PreciseTimer);
     if (takeLine(reply))
         return true;
-    while (!deadline.hasExpired() && waitForInput(int(deadline.remainingTime()))) {
-        if (takeLine(reply))
+    while (!deadline.hasExpired()) {
+        m_waitPass.runIfDue();
+        const bool arrived = waitForInput(m_waitPass.sliceMs(int(deadline.remainingTime())));
+        if (!m_port.isOpen())
+            return false;
+        if (arrived && takeLine(reply))
             return true;
     }
     return false;
@@ -152,8 +155,12 @@ int16_t SerialPortLibrary::READBYTE()
 
 void SerialPortLibrary::DELAY(double milliseconds)
 {
-    if (milliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds));
+    m_waitPass.sleepFor(milliseconds);
+}
+
+void SerialPortLibrary::setWaitPass(std::function<void()> pass, int intervalMs)
+{
+    m_waitPass.set(std::move(pass), intervalMs);
 }
 
 // Bytes reach bytesAvailable() only during a wait or the event loop, so every read goes

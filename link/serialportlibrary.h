@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seriallibrary.h"
+#include "waitpass.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -23,6 +24,7 @@ public:
     int16_t INBUFFER() override;
     int16_t READBYTE() override;
     void DELAY(double milliseconds) override;
+    void setWaitPass(std::function<void()> pass, int intervalMs) override;
     std::optional<OpenFailure> lastOpenFailure() const override;
     ReplyCounts replyCounts() const override { return m_replyCounts; }
 
@@ -50,4 +52,5 @@ private:
     std::optional<OpenFailure> m_openFailure;
     bool m_dropQueued = false;
     ReplyCounts m_replyCounts;
+    WaitPass m_waitPass;
 };

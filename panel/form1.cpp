@@ -5,6 +5,7 @@
 #include "slotgrid.h"
 #include "tooltips.h"
 #include "windowlayout.h"
+#include "windowsystempass.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,7 +41,8 @@ QLabel *placedLabel(const QString &text, const char *name, const Place &place, Q
 } // namespace
 
 Form1::Form1(SerialLibrary &serial, const QString &settingsFolder, QWidget *parent)
-    : QWidget(parent), m_panel(serial, *this, settingsFolder, this)
+    : QWidget(parent), m_windowSystemPass(new WindowSystemPass(this)),
+      m_panel(serial, *this, settingsFolder, this)
 {
     portSource = PortCompleter::systemPorts;
     showMessage = [this](const QString &text) { showMessageBox(text); };
@@ -244,6 +246,19 @@ void Form1::tellUser(const QString &text)
 void Form1::letEventsRun()
 {
     QCoreApplication::processEvents();
+}
+
+void Form1::answerWindowSystem()
+{
+    m_windowSystemPass->run();
+}
+
+void Form1::showBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 QStringList Form1::availablePortNames() const

@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class SlotGrid;
+class WindowSystemPass;
 
 // The control panel's one window: volume and reception sliders, the FM and AM station slots
 // with their tune and "Memory" buttons, and the port box with "Open". It builds the controls
@@ -71,9 +72,12 @@ private:
     void setMemoryButtonEnabled(Band band, bool enabled) override;
     void tellUser(const QString &text) override;
     void letEventsRun() override;
+    void answerWindowSystem() override;
+    void showBusy(bool busy) override;
     QStringList availablePortNames() const override;
     QLineEdit *slotBox(Band band, SlotColumn column, int index) const;
 
+    WindowSystemPass *m_windowSystemPass;
     ControlPanel m_panel;
     QGroupBox *m_fmFrame = nullptr;
     QGroupBox *m_amFrame = nullptr;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <functional>
+
+// What the serial library does while a routine waits on the line (a pause, a wait for a
+// reply): it cuts the wait into slices and calls the pass the program gave it between them,
+// at least every interval, so the window can repaint and answer the window system. A wait
+// still ends at its deadline; without a pass it is one wait as before.
+class WaitPass
+{
+public:
+    void set(std::function<void()> pass, int intervalMs);
+
+    // Runs the pass when an interval has gone by since the last one.
+    void runIfDue();
+    // How long to wait, at most maxMs, before the next pass is due; maxMs when no pass is set.
+    int sliceMs(int maxMs) const;
+    // Blocks for that long, running the pass when due.
+    void sleepFor(double milliseconds);
+
+private:
+    std::function<void()> m_pass;
+    int m_intervalMs = 0;
+    QElapsedTimer m_sinceLast;
+    bool m_running = false;
+};
