@@ -78,6 +78,7 @@ void ControlPanel::runStartUp()
     guarded([&] { connectString = m_portName + LineSettings; });
     std::optional<int16_t> opened;
     guarded([&] { opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)); });
+    guarded([&] { notePortOpened(opened && *opened != 0); });
     if (!opened || *opened == 0)
         guarded([this] { reportOpenFailure(); });
     guarded([this] { m_serial.TIMEINIT(); });
@@ -95,7 +96,9 @@ void ControlPanel::openPort(const QString &name)
 {
     m_portName = name;
     const QString connectString = m_portName + LineSettings;
-    if (m_serial.OPENCOM(CodePage::fromUnicode(connectString)) == 0)
+    const bool opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)) != 0;
+    notePortOpened(opened);
+    if (!opened)
         reportOpenFailure();
     m_serial.TIMEINIT();
     m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
@@ -114,8 +117,47 @@ void ControlPanel::reportOpenFailure()
     m_view.tellUser(OpenError::text(*failure));
 }
 
+template <typename Exchange> void ControlPanel::exchange(Exchange &&run)
+{
+    const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
+    run();
+    notePortAfter(before);
+}
+
+void ControlPanel::notePortOpened(bool opened)
+{
+    m_portOpened = opened;
+    setPortState(opened ? PortState::Answering : PortState::NotOpen);
+}
+
+// One reply is enough: the replies' contents are never looked at. A command that read no
+// reply at all (a memory run with nothing to write) leaves the state as it was.
+void ControlPanel::notePortAfter(const SerialLibrary::ReplyCounts &before)
+{
+    if (!m_serial.isOpen()) {
+        setPortState(m_portOpened ? PortState::Gone : PortState::NotOpen);
+        return;
+    }
+    const SerialLibrary::ReplyCounts after = m_serial.replyCounts();
+    if (after.answered > before.answered)
+        setPortState(PortState::Answering);
+    else if (after.timedOut > before.timedOut)
+        setPortState(PortState::NoReply);
+}
+
+void ControlPanel::setPortState(PortState state)
+{
+    if (state == m_portState)
+        return;
+    m_portState = state;
+    m_view.showPortState(state);
+}
+
 void ControlPanel::drainTick()
 {
+    // An adapter pulled out between commands shows within a tick.
+    if (m_portOpened && !m_serial.isOpen())
+        setPortState(PortState::Gone);
     // A tick that falls inside a command would take bytes that a reply read of the command
     // waits for; it drains once the command is over instead.
     if (m_queue.busy()) {
@@ -151,21 +193,21 @@ void ControlPanel::sendProperty(int property, int16_t value)
 {
     m_pending.PropValue = value;
     m_pending.PropNumber = int16_t(property);
-    m_protocol.Properties(m_pending);
+    exchange([this] { m_protocol.Properties(m_pending); });
     m_view.setValueCaption(property, ReceiverProperties::at(property).valueCaption(value));
 }
 
 void ControlPanel::pressTune(Band band, int index)
 {
     const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
-    m_queue.request([this, frequency] { m_protocol.SendTune(frequency); });
+    m_queue.request([this, frequency] { exchange([&] { m_protocol.SendTune(frequency); }); });
 }
 
 void ControlPanel::pressMemory(Band band)
 {
     // Disabled at the press, so that a run that has to wait cannot be asked for twice.
     m_view.setMemoryButtonEnabled(band, false);
-    m_queue.request([this, band] { runMemoryProgramming(band); });
+    m_queue.request([this, band] { exchange([&] { runMemoryProgramming(band); }); });
 }
 
 void ControlPanel::runMemoryProgramming(Band band)

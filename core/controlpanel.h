@@ -2,6 +2,7 @@
 
 #include "band.h"
 #include "commandqueue.h"
+#include "portstate.h"
 #include "receiverprotocol.h"
 #include "seriallibrary.h"
 
@@ -68,6 +69,11 @@ private:
     void commandsOver();
     void openPort(const QString &name);
     void reportOpenFailure();
+    // Runs one command's exchange and shows on the port box whether it got a reply.
+    template <typename Exchange> void exchange(Exchange &&run);
+    void notePortOpened(bool opened);
+    void notePortAfter(const SerialLibrary::ReplyCounts &before);
+    void setPortState(PortState state);
     void sendProperty(int property, int16_t value);
     void runMemoryProgramming(Band band);
     void shutDown();
@@ -88,6 +94,9 @@ private:
     bool m_shutDown = false;
     bool m_drainWaiting = false;
     bool m_showingBusy = false;
+    // The last open succeeded: a port closed since then was taken away by the system.
+    bool m_portOpened = false;
+    PortState m_portState = PortState::Answering;
 
     QString m_portName;
     PendingProperty m_pending;

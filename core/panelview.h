@@ -1,6 +1,7 @@
 #pragma once
 
 #include "band.h"
+#include "portstate.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,4 +31,6 @@ public:
     virtual void showBusy(bool /*busy*/) {}
     // The serial ports the system has now, by the names a user types.
     virtual QStringList availablePortNames() const = 0;
+    // Shown on the port box; called when the state changes.
+    virtual void showPortState(PortState state) = 0;
 };

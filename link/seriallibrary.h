@@ -52,6 +52,9 @@ public:
         quint64 timedOut = 0;
     };
     virtual ReplyCounts replyCounts() const = 0;
+    // False before the first open, after a failed one and once the system has taken the
+    // port away.
+    virtual bool isOpen() const = 0;
 
     // What is known of why the last OPENCOM gave 0, for telling the user; nothing when the
     // library cannot say.

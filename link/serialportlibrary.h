@@ -28,7 +28,7 @@ public:
     std::optional<OpenFailure> lastOpenFailure() const override;
     ReplyCounts replyCounts() const override { return m_replyCounts; }
 
-    bool isOpen() const { return m_port.isOpen(); }
+    bool isOpen() const override { return m_port.isOpen(); }
     // Milliseconds since TIMEINIT; -1 before it.
     qint64 elapsedSinceTimeInit() const { return m_timeBase.isValid() ? m_timeBase.elapsed() : -1; }
 

@@ -18,6 +18,9 @@
 
 namespace {
 
+// Light amber, which dark text still reads well on.
+const QColor WarningTint(255, 205, 130);
+
 QFont panelFont()
 {
     // The panel was laid out for this bitmap font; where it is missing, a sans serif of
@@ -74,6 +77,7 @@ void Form1::buildWindow()
     connect(m_portBox, &QLineEdit::returnPressed, this, [this] { m_panel.pressOpen(); });
     connect(m_portBox, &QLineEdit::textChanged, this, &Form1::updatePortHints);
     m_openButton->setFocus();
+    m_portBoxLook = m_portBox->palette();
 
     buildBand(BandLayout::fm());
     buildBand(BandLayout::am());
@@ -105,7 +109,7 @@ void Form1::chainTabOrder()
 void Form1::updatePortHints()
 {
     const QString name = m_portBox->text();
-    m_portBox->setToolTip(ToolTips::portBox(name, QString()));
+    m_portBox->setToolTip(ToolTips::portBox(name, portProblem(m_portState)));
     m_openButton->setToolTip(ToolTips::openButton(name));
 }
 
@@ -259,6 +263,17 @@ void Form1::showBusy(bool busy)
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QGuiApplication::restoreOverrideCursor();
+}
+
+// A port that is not open or does not answer tints the box, and its hint says why.
+void Form1::showPortState(PortState state)
+{
+    m_portState = state;
+    QPalette look = m_portBoxLook;
+    if (state != PortState::Answering)
+        look.setColor(QPalette::Base, WarningTint);
+    m_portBox->setPalette(look);
+    updatePortHints();
 }
 
 QStringList Form1::availablePortNames() const

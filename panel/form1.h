@@ -7,6 +7,7 @@
 #include "seriallibrary.h"
 
 #include <QDir>
+#include <QPalette>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -75,6 +76,7 @@ private:
     void answerWindowSystem() override;
     void showBusy(bool busy) override;
     QStringList availablePortNames() const override;
+    void showPortState(PortState state) override;
     QLineEdit *slotBox(Band band, SlotColumn column, int index) const;
 
     WindowSystemPass *m_windowSystemPass;
@@ -89,4 +91,6 @@ private:
     QPushButton *m_amMemoryButton = nullptr;
     QVector<QScrollBar *> m_sliders;
     QVector<QLabel *> m_valueLabels;
+    PortState m_portState = PortState::Answering;
+    QPalette m_portBoxLook;
 };

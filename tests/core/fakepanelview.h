@@ -49,6 +49,7 @@ public:
             onEvents();
     }
     QStringList availablePortNames() const override { return {"ttyUSB0"}; }
+    void showPortState(PortState state) override { portState = state; }
 
     void fill(Band band, const QStringList &frequencies, const QString &names = {})
     {
@@ -66,6 +67,7 @@ public:
     std::function<void()> onEvents;
     std::function<void()> onMessage;
     bool loggedStationLoad = false;
+    PortState portState = PortState::Answering;
 
 private:
     RecordingSerialLibrary &m_serial;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 // A receiver that misbehaves: the panel must never hang or crash, every memory run must end
@@ -17,6 +18,7 @@ class TestFaults : public QObject
 private slots:
     void misbehavingReceiver_data();
     void misbehavingReceiver();
+    void portBoxTellsSilenceAndAVanishedDevice();
 };
 
 namespace {
@@ -128,6 +130,34 @@ void TestFaults::misbehavingReceiver()
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QCOMPARE(stations.readAll(), expected);
+}
+
+// The real library on a pseudo-terminal: silence, answers again, then the device gone.
+void TestFaults::portBoxTellsSilenceAndAVanishedDevice()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    QLineEdit *box = panel.form->portBox();
+    const QColor normal = box->palette().color(QPalette::Base);
+    auto tinted = [&] { return box->palette().color(QPalette::Base) != normal; };
+    QScrollBar *volume = panel.form->slider(0);
+
+    SimReceiver::Options silent;
+    silent.silent = true;
+    panel.sim.setOptions(silent);
+    QTest::keyClick(volume, Qt::Key_Left);
+    QVERIFY(tinted());
+    QVERIFY2(box->toolTip().contains("No reply"), qPrintable(box->toolTip()));
+
+    silent.silent = false;
+    panel.sim.setOptions(silent);
+    QTest::keyClick(volume, Qt::Key_Left);
+    QVERIFY(!tinted());
+
+    panel.sim.vanish();
+    QTRY_VERIFY(tinted());
+    QVERIFY2(box->toolTip().contains("Gone"), qPrintable(box->toolTip()));
+    QCOMPARE(panel.commandTexts(), (QStringList{"p 0 62", "p 0 61"}));
 }
 
 QTEST_MAIN(TestFaults)

@@ -13,7 +13,26 @@ private slots:
     void sliderHintsFollowTheirRange_data();
     void sliderHintsFollowTheirRange();
     void portHintsShowTheWholeName();
+    void portBoxShowsTroubleUntilAnsweredAgain_data();
+    void portBoxShowsTroubleUntilAnsweredAgain();
 };
+
+namespace {
+
+enum class Trouble { OpenFails, ReceiverSilent, AdapterPulled };
+
+bool tinted(const PanelFixture &panel)
+{
+    return panel.form->portBox()->palette().color(QPalette::Base) !=
+           panel.form->palette().color(QPalette::Base);
+}
+
+void stepVolume(PanelFixture &panel)
+{
+    QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
+}
+
+} // namespace
 
 void TestHints::everyControlHasAHint()
 {
@@ -66,6 +85,62 @@ void TestHints::portHintsShowTheWholeName()
     panel.form->portBox()->setText("ttyUSB1");
     QVERIFY(!panel.form->portBox()->toolTip().contains(name));
     QVERIFY(panel.form->openButton()->toolTip().contains("ttyUSB1"));
+}
+
+void TestHints::portBoxShowsTroubleUntilAnsweredAgain_data()
+{
+    QTest::addColumn<int>("trouble");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the port does not open") << int(Trouble::OpenFails) << "Not open";
+    QTest::newRow("the receiver is silent") << int(Trouble::ReceiverSilent) << "No reply";
+    QTest::newRow("the adapter is pulled out") << int(Trouble::AdapterPulled) << "Gone";
+}
+
+void TestHints::portBoxShowsTroubleUntilAnsweredAgain()
+{
+    QFETCH(int, trouble);
+    QFETCH(QString, reason);
+    PanelFixture panel;
+    if (Trouble(trouble) == Trouble::OpenFails)
+        panel.serial.openResult = 0;
+    panel.start();
+    QLineEdit *box = panel.form->portBox();
+    const int controls = panel.form->findChildren<QWidget *>().size();
+    if (Trouble(trouble) == Trouble::OpenFails) {
+        QVERIFY(tinted(panel));
+    } else {
+        QVERIFY(!tinted(panel));
+        QVERIFY(!box->toolTip().contains(reason));
+        stepVolume(panel);
+        QVERIFY(!tinted(panel));
+    }
+    if (Trouble(trouble) == Trouble::ReceiverSilent) {
+        panel.serial.answering = false;
+        stepVolume(panel);
+    }
+    if (Trouble(trouble) == Trouble::AdapterPulled)
+        panel.serial.open = false; // noticed by the next drain tick, without a command
+    QTRY_VERIFY(tinted(panel));
+    QVERIFY2(box->toolTip().contains(reason), qPrintable(box->toolTip()));
+    // The value label still follows the slider, as it always does.
+    stepVolume(panel);
+    QCOMPARE(panel.form->valueLabel(0)->text(), Trouble(trouble) == Trouble::OpenFails ? " 62 dB"
+                                                : Trouble(trouble) == Trouble::ReceiverSilent
+                                                    ? " 60 dB"
+                                                    : " 61 dB");
+    QVERIFY(tinted(panel));
+
+    // Mended: the port opens again and the receiver answers.
+    panel.serial.openResult = 1;
+    panel.serial.answering = true;
+    if (Trouble(trouble) != Trouble::ReceiverSilent)
+        panel.form->openButton()->click();
+    stepVolume(panel);
+    QVERIFY(!tinted(panel));
+    QVERIFY(!box->toolTip().contains(reason));
+    QVERIFY(box->toolTip().contains(box->text()));
+    // No new control shows the state.
+    QCOMPARE(panel.form->findChildren<QWidget *>().size(), controls);
 }
 
 QTEST_MAIN(TestHints)

@@ -3,12 +3,14 @@
 int16_t RecordingSerialLibrary::OPENCOM(const QByteArray &connectString)
 {
     calls.append("OPENCOM " + QString::fromLatin1(connectString));
+    open = openResult != 0;
     return openResult;
 }
 
 void RecordingSerialLibrary::CLOSECOM()
 {
     calls.append("CLOSECOM");
+    open = false;
 }
 
 void RecordingSerialLibrary::TIMEINIT()

@@ -22,6 +22,7 @@ public:
     void DELAY(double milliseconds) override;
     std::optional<OpenFailure> lastOpenFailure() const override { return openFailure; }
     ReplyCounts replyCounts() const override { return counts; }
+    bool isOpen() const override { return open; }
 
     // Adds a line of the test's own to the log, for example where window events ran.
     void mark(const QString &what) { calls.append(what); }
@@ -38,4 +39,5 @@ public:
     std::function<void()> onReadString;     // runs inside every READSTRING
     bool answering = true;                  // READSTRING counts as answered or timed out
     ReplyCounts counts;
+    bool open = false; // set by OPENCOM and CLOSECOM; a test clears it to pull the adapter
 };
