@@ -221,6 +221,7 @@ void ControlPanel::runMemoryProgramming(Band band)
         const StationSlot slot{
             [this, band, index] { return m_view.slotText(band, SlotColumn::Frequency, index); },
             [this, band, index] { return m_view.slotText(band, SlotColumn::Name, index); }};
+        m_view.memorySlotStarting(band, index + 1);
         if (band == Band::FM)
             m_protocol.StoreFmSlot(index + 1, slot, [this] { m_view.letEventsRun(); });
         else

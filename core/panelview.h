@@ -29,6 +29,9 @@ public:
     virtual void answerWindowSystem() {}
     // The pointer shows that a long command is under way, or goes back to normal.
     virtual void showBusy(bool /*busy*/) {}
+    // A memory run is about to write the slot with this number (1 to 20) into the receiver.
+    // The window shows nothing of it; a front end on a terminal shows its progress.
+    virtual void memorySlotStarting(Band /*band*/, int /*slotNumber*/) {}
     // The serial ports the system has now, by the names a user types.
     virtual QStringList availablePortNames() const = 0;
     // Shown on the port box; called when the state changes.

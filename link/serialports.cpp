@@ -12,13 +12,20 @@ namespace SerialPorts {
 
 // Port names are not words of the user's language, and the C locale of a bare session would
 // compare them character by character.
+bool nameBefore(const QString &a, const QString &b)
+{
+    static const QCollator collator = [] {
+        QCollator numeric{QLocale(QLocale::English)};
+        numeric.setNumericMode(true);
+        return numeric;
+    }();
+    return collator.compare(a, b) < 0;
+}
+
 void sortByName(QList<PortEntry> &entries)
 {
-    QCollator collator{QLocale(QLocale::English)};
-    collator.setNumericMode(true);
-    std::sort(entries.begin(), entries.end(), [&](const PortEntry &a, const PortEntry &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const PortEntry &a, const PortEntry &b) { return nameBefore(a.name, b.name); });
 }
 
 QList<PortEntry> available()

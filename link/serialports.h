@@ -30,5 +30,7 @@ QList<PortEntry> stableNames(const QString &folder,
                              const QHash<QString, QString> &deviceDescriptions = {});
 // ttyUSB2 before ttyUSB10, whatever the user's locale.
 void sortByName(QList<PortEntry> &entries);
+// Whether port name a sorts before b, in the same order.
+bool nameBefore(const QString &a, const QString &b);
 
 } // namespace SerialPorts

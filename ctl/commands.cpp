@@ -1,0 +1,262 @@
+#include "commands.h"
+
+#include "leadingnumber.h"
+#include "linefile.h"
+#include "portfile.h"
+#include "portlist.h"
+#include "propertynames.h"
+#include "receiverproperties.h"
+#include "receiversession.h"
+#include "stationcsv.h"
+#include "stationfile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace Commands {
+
+namespace {
+
+ExitStatus badUsage(QTextStream &err, const QString &reason)
+{
+    err << "trelmo-ctl: " << reason << "\nTry 'trelmo-ctl --help'.\n";
+    return ExitStatus::BadInput;
+}
+
+ExitStatus badInput(QTextStream &err, const QString &reason)
+{
+    err << "trelmo-ctl: " << reason << '\n';
+    return ExitStatus::BadInput;
+}
+
+// --port, else the port file in the current folder, else the panel's first port.
+QString portName(const CommandOptions &options)
+{
+    if (options.portGiven)
+        return options.port;
+    return PortFile::read(QString::fromLatin1(PortFile::FileName))
+        .value_or(QString::fromLatin1(ControlPanel::DefaultPortName));
+}
+
+// Runs one command against the receiver and tells how it ended.
+template <typename Command>
+ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command &&command)
+{
+    ReceiverSession session;
+    session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
+    if (!session.open(portName(options)))
+        return ExitStatus::PortNotOpened;
+    command(session);
+    const ExitStatus status = session.finish();
+    if (status == ExitStatus::NoAnswer)
+        err << "trelmo-ctl: the receiver did not answer within " << SerialLibrary::ReadTimeoutMs
+            << " ms; every byte was sent all the same.\n";
+    return status;
+}
+
+std::optional<QStringList> readStationFile(const QString &path, QTextStream &err)
+{
+    std::optional<QStringList> texts = LineFile::readLines(path, StationFile::LineCount);
+    if (!texts) {
+        badInput(err, QStringLiteral("the station file %1 cannot be read").arg(path));
+        return std::nullopt;
+    }
+    texts->resize(StationFile::LineCount);
+    return texts;
+}
+
+std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out, QTextStream &err)
+{
+    if (path == QLatin1String("-")) {
+        out.flush();
+        QFile file;
+        return file.open(stdout, QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    badInput(err, QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+    return false;
+}
+
+ExitStatus exportStations(const CommandOptions &options, const QString &csvPath, QTextStream &out,
+                          QTextStream &err)
+{
+    const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
+    if (!texts)
+        return ExitStatus::BadInput;
+    return writeOutput(csvPath, StationCsv::fromStationTexts(*texts), out, err)
+               ? ExitStatus::Ok
+               : ExitStatus::BadInput;
+}
+
+ExitStatus importStations(const CommandOptions &options, const QString &csvPath, QTextStream &err)
+{
+    const std::optional<QByteArray> csv = readInput(csvPath, err);
+    if (!csv)
+        return ExitStatus::BadInput;
+    // A station file that is not there yet starts with empty slots, as in the panel; one
+    // that is there but cannot be read is never replaced.
+    QStringList before;
+    before.resize(StationFile::LineCount);
+    if (QFile::exists(options.stationFile)) {
+        const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
+        if (!texts)
+            return ExitStatus::BadInput;
+        before = *texts;
+    }
+    const StationCsv::Imported imported =
+        StationCsv::intoStationTexts(*csv, before, options.replaceUnmappable);
+    if (imported.refusal)
+        return badInput(err, QStringLiteral("%1, line %2: %3; %4 is unchanged")
+                                 .arg(csvPath)
+                                 .arg(imported.refusal->line)
+                                 .arg(imported.refusal->reason, options.stationFile));
+    QString error;
+    if (!StationFile::write(options.stationFile, imported.stationTexts, &error))
+        return badInput(err, QStringLiteral("%1 could not be saved: %2\nThe file as it was "
+                                            "before is unchanged.")
+                                 .arg(options.stationFile, error));
+    if (imported.replaced > 0)
+        err << "trelmo-ctl: " << imported.replaced
+            << " characters that the station file cannot hold became '?'.\n";
+    return ExitStatus::Ok;
+}
+
+// "slot k of n" on one line of the terminal, rewritten for each slot.
+class Progress
+{
+public:
+    Progress(QTextStream &out, Band band, const QStringList &texts) : m_out(out)
+    {
+        for (int index = 0; index < SlotCount; ++index) {
+            const int line = (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index;
+            if (AboveThreshold(texts.value(line), memoryThreshold(band)))
+                ++m_total;
+        }
+        m_band = band == Band::FM ? "FM" : "AM";
+    }
+
+    void slotStarting(int slotNumber)
+    {
+        m_out << "\r" << m_band << " memories: slot " << ++m_done << " of " << m_total
+              << " (memory " << slotNumber << ")" << Qt::flush;
+    }
+
+    void finish()
+    {
+        if (m_done > 0)
+            m_out << "\n" << Qt::flush;
+    }
+
+private:
+    QTextStream &m_out;
+    const char *m_band = "";
+    int m_total = 0;
+    int m_done = 0;
+};
+
+} // namespace
+
+ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+               QTextStream &err)
+{
+    if (arguments.size() != 2)
+        return badUsage(err, QStringLiteral("set takes a property and a value"));
+    const std::optional<int> property = PropertyNames::numberOf(arguments.at(0));
+    if (!property)
+        return badUsage(err, QStringLiteral("there is no property \"%1\"; the properties are "
+                                            "%2, or their numbers 0 to %3")
+                                 .arg(arguments.at(0), PropertyNames::all().join(", "))
+                                 .arg(ReceiverProperties::Count - 1));
+    const ReceiverProperty &row = ReceiverProperties::at(*property);
+    bool isNumber = false;
+    const int value = arguments.at(1).toInt(&isNumber);
+    if (!isNumber || !row.inRange(value))
+        return badUsage(err, QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                                 .arg(PropertyNames::nameOf(*property))
+                                 .arg(std::min(row.min, row.max))
+                                 .arg(std::max(row.min, row.max))
+                                 .arg(arguments.at(1)));
+    return withReceiver(options, err, [&](ReceiverSession &session) {
+        out << session.set(*property, int16_t(value)) << Qt::endl;
+    });
+}
+
+ExitStatus tune(const CommandOptions &options, const QStringList &arguments, QTextStream &,
+                QTextStream &err)
+{
+    if (arguments.size() != 1)
+        return badUsage(err, QStringLiteral("tune takes one frequency text"));
+    return withReceiver(options, err,
+                        [&](ReceiverSession &session) { session.tune(arguments.at(0)); });
+}
+
+ExitStatus program(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                   QTextStream &err)
+{
+    if (arguments.size() != 1)
+        return badUsage(err, QStringLiteral("program takes a band, fm or am"));
+    const QString bandName = arguments.at(0).toLower();
+    if (bandName != QLatin1String("fm") && bandName != QLatin1String("am"))
+        return badUsage(
+            err, QStringLiteral("the band \"%1\" is neither fm nor am").arg(arguments.at(0)));
+    const Band band = bandName == QLatin1String("fm") ? Band::FM : Band::AM;
+    if (!QFile::exists(options.stationFile))
+        return badInput(err,
+                        QStringLiteral("there is no station file %1").arg(options.stationFile));
+    const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
+    if (!texts)
+        return ExitStatus::BadInput;
+    Progress progress(out, band, *texts);
+    return withReceiver(options, err, [&](ReceiverSession &session) {
+        if (options.progress)
+            session.onSlotStarting = [&](Band, int slotNumber) {
+                progress.slotStarting(slotNumber);
+            };
+        session.program(band, *texts);
+        progress.finish();
+    });
+}
+
+ExitStatus stations(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                    QTextStream &err)
+{
+    if (arguments.size() != 2 ||
+        (arguments.at(0) != QLatin1String("export") && arguments.at(0) != QLatin1String("import")))
+        return badUsage(err, QStringLiteral("use stations export FILE.csv or "
+                                            "stations import FILE.csv"));
+    if (arguments.at(0) == QLatin1String("export"))
+        return exportStations(options, arguments.at(1), out, err);
+    return importStations(options, arguments.at(1), err);
+}
+
+ExitStatus ports(const CommandOptions &, const QStringList &arguments, QTextStream &out,
+                 QTextStream &err)
+{
+    if (!arguments.isEmpty())
+        return badUsage(err, QStringLiteral("ports takes no arguments"));
+    const QList<PortDetails> found = PortList::fromSystem(QStringLiteral("/dev/serial/by-id"));
+    if (found.isEmpty())
+        err << "No serial port was found on this computer.\n";
+    out << PortList::text(found);
+    return ExitStatus::Ok;
+}
+
+} // namespace Commands

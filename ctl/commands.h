@@ -1,0 +1,37 @@
+#pragma once
+
+#include "exitstatus.h"
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// What the options of the command line say, for every command.
+struct CommandOptions
+{
+    // Empty when --port was not given.
+    QString port;
+    bool portGiven = false;
+    QString stationFile;
+    bool replaceUnmappable = false;
+    // Standard output is a terminal: a memory run shows its progress there.
+    bool progress = false;
+};
+
+// The commands of trelmo-ctl. Each takes its arguments as they follow its name on the command
+// line, writes its results to out and its complaints to err, and says how it ended.
+namespace Commands {
+
+ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+               QTextStream &err);
+ExitStatus tune(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                QTextStream &err);
+ExitStatus program(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                   QTextStream &err);
+ExitStatus stations(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                    QTextStream &err);
+ExitStatus ports(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                 QTextStream &err);
+
+} // namespace Commands

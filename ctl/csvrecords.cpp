@@ -1,0 +1,158 @@
+#include "csvrecords.h"
+
+namespace CsvRecords {
+
+namespace {
+
+constexpr char Quote = '"';
+constexpr char Comma = ',';
+constexpr char Cr = '\r';
+constexpr char Lf = '\n';
+
+bool isLineEnd(char c)
+{
+    return c == Cr || c == Lf;
+}
+
+// Reads records one field at a time and keeps count of the lines it has passed.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &text) : m_text(text) {}
+
+    Parsed run()
+    {
+        Parsed parsed;
+        while (!atEnd()) {
+            Record record{m_line, {}};
+            if (!readRecord(record, parsed))
+                return parsed;
+            const bool emptyLine = record.fields.size() == 1 && record.fields.front().isEmpty();
+            if (!emptyLine)
+                parsed.records.append(record);
+        }
+        return parsed;
+    }
+
+private:
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char peek() const { return m_text.at(m_pos); }
+
+    // Takes a CR LF, a LF or a CR.
+    void takeLineEnd()
+    {
+        if (peek() == Cr && m_pos + 1 < m_text.size() && m_text.at(m_pos + 1) == Lf)
+            ++m_pos;
+        ++m_pos;
+        ++m_line;
+    }
+
+    bool fail(Parsed &parsed, int line, const char *reason)
+    {
+        parsed.error = Error{line, QString::fromLatin1(reason)};
+        return false;
+    }
+
+    bool readRecord(Record &record, Parsed &parsed)
+    {
+        for (;;) {
+            QByteArray value;
+            if (!atEnd() && peek() == Quote) {
+                if (!readQuoted(value, record.line, parsed))
+                    return false;
+            } else if (!readPlain(value, parsed)) {
+                return false;
+            }
+            record.fields.append(value);
+            if (atEnd())
+                return true;
+            if (isLineEnd(peek())) {
+                takeLineEnd();
+                return true;
+            }
+            ++m_pos; // the comma
+        }
+    }
+
+    bool readPlain(QByteArray &value, Parsed &parsed)
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && peek() != Comma && !isLineEnd(peek())) {
+            if (peek() == Quote)
+                return fail(parsed, m_line,
+                            "a double quote inside a field that does not begin with one");
+            ++m_pos;
+        }
+        value = m_text.mid(start, m_pos - start);
+        return true;
+    }
+
+    bool readQuoted(QByteArray &value, int recordLine, Parsed &parsed)
+    {
+        ++m_pos; // the opening quote
+        for (;;) {
+            if (atEnd())
+                return fail(parsed, recordLine, "a quoted field that is never closed");
+            const char c = peek();
+            if (c == Quote) {
+                ++m_pos;
+                if (atEnd() || peek() != Quote)
+                    break;
+            } else if (c == Cr || c == Lf) {
+                // The line break is part of the field, written as it stands.
+                if (c == Cr && m_pos + 1 < m_text.size() && m_text.at(m_pos + 1) == Lf)
+                    value.append(m_text.at(m_pos++));
+                ++m_line;
+            }
+            value.append(m_text.at(m_pos++));
+        }
+        if (!atEnd() && peek() != Comma && !isLineEnd(peek()))
+            return fail(parsed, m_line, "text after the closing double quote of a field");
+        return true;
+    }
+
+    const QByteArray &m_text;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+};
+
+bool needsQuotes(const QByteArray &value)
+{
+    if (value.isEmpty())
+        return false;
+    for (const char c : value) {
+        if (c == Comma || c == Quote || isLineEnd(c))
+            return true;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return blank(value.front()) || blank(value.back());
+}
+
+} // namespace
+
+Parsed parse(const QByteArray &text)
+{
+    return Reader(text).run();
+}
+
+QByteArray field(const QByteArray &value)
+{
+    if (!needsQuotes(value))
+        return value;
+    QByteArray quoted = value;
+    quoted.replace("\"", "\"\"");
+    return Quote + quoted + Quote;
+}
+
+QByteArray record(const QList<QByteArray> &fields)
+{
+    QByteArray line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += Comma;
+        line += field(fields.at(i));
+    }
+    return line + "\r\n";
+}
+
+} // namespace CsvRecords

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Comma-separated records after RFC 4180, read and written as bytes: fields that hold a
+// comma, a double quote or a line break stand in double quotes, and a double quote inside
+// them is written twice. Lines may end in CR LF, LF or CR; a quoted field may span lines.
+namespace CsvRecords {
+
+struct Record
+{
+    // The line of the file the record starts on, from 1.
+    int line = 0;
+    QList<QByteArray> fields;
+};
+
+struct Error
+{
+    int line = 0;
+    QString reason;
+};
+
+struct Parsed
+{
+    QList<Record> records;
+    std::optional<Error> error;
+};
+
+// Every record of the text; empty lines are passed over. Stops at the first malformed record.
+Parsed parse(const QByteArray &text);
+// One field as it stands in a record: in quotes when it needs them, or when blanks at its
+// ends could be lost to a program that trims unquoted fields.
+QByteArray field(const QByteArray &value);
+// The fields joined by commas and closed by CR LF.
+QByteArray record(const QList<QByteArray> &fields);
+
+} // namespace CsvRecords

@@ -1,0 +1,115 @@
+// trelmo-ctl: the receiver from a terminal or a script, one command per run, and the station
+// lists in and out as CSV.
+
+#include "commands.h"
+#include "stationfile.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <map>
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define STDOUT_FILENO 1
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Command = ExitStatus (*)(const CommandOptions &, const QStringList &, QTextStream &,
+                               QTextStream &);
+
+const std::map<QString, Command> &commands()
+{
+    static const std::map<QString, Command> all{
+        {QStringLiteral("set"), Commands::set},
+        {QStringLiteral("tune"), Commands::tune},
+        {QStringLiteral("program"), Commands::program},
+        {QStringLiteral("stations"), Commands::stations},
+        {QStringLiteral("ports"), Commands::ports},
+    };
+    return all;
+}
+
+const char Description[] =
+    "Drives the FM/AM receiver on a serial line, one command per run, and moves the station "
+    "lists of the panel in and out as CSV.\n"
+    "\n"
+    "Commands:\n"
+    "  set PROPERTY VALUE          send one receiver property (volume, fm.deemphasis,\n"
+    "                              fm.mute-rate, am.filter, ... or 0 to 16) and print the\n"
+    "                              caption the panel's slider label shows\n"
+    "  tune TEXT                   tune the receiver to the frequency text\n"
+    "  program fm|am               write the band's stations above its threshold into the\n"
+    "                              receiver's memories, as the panel's \"Memory\" button does\n"
+    "  stations export FILE.csv    the station file as CSV (band,slot,frequency,name)\n"
+    "  stations import FILE.csv    the CSV's slots into the station file; other slots stay\n"
+    "  ports                       the serial ports, their stable names and USB identity\n"
+    "\n"
+    "The port is --port, else the one in COM.ini in the current folder, else COM1:.\n"
+    "Exit status: 0 done, 1 the receiver did not answer in time (everything was sent),\n"
+    "2 bad usage or bad input, 3 the port could not be opened.";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("trelmo-ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TRELMO_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption portOption(
+        QStringList{"p", "port"},
+        "The serial port of the receiver, as typed into the panel's port box.", "NAME");
+    const QCommandLineOption stationsOption(
+        QStringList{"s", "stations"},
+        QStringLiteral("The station file (default %1 in the current folder).")
+            .arg(StationFile::FileName),
+        "FILE", QString::fromLatin1(StationFile::FileName));
+    const QCommandLineOption replaceOption(
+        "replace-unmappable",
+        "On import, write characters that the station file cannot hold as '?' instead of "
+        "refusing the CSV.");
+    parser.addOptions({portOption, stationsOption, replaceOption});
+    parser.addPositionalArgument("command", "set, tune, program, stations or ports.");
+    parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << "trelmo-ctl: " << parser.errorText() << "\nTry 'trelmo-ctl --help'.\n";
+        return int(ExitStatus::BadInput);
+    }
+    if (parser.isSet(helpOption))
+        parser.showHelp(int(ExitStatus::Ok));
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+
+    QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty()) {
+        err << "trelmo-ctl: no command given\nTry 'trelmo-ctl --help'.\n";
+        return int(ExitStatus::BadInput);
+    }
+    const QString name = arguments.takeFirst();
+    const auto command = commands().find(name);
+    if (command == commands().end()) {
+        err << "trelmo-ctl: there is no command \"" << name << "\"\nTry 'trelmo-ctl --help'.\n";
+        return int(ExitStatus::BadInput);
+    }
+
+    CommandOptions options;
+    options.portGiven = parser.isSet(portOption);
+    options.port = parser.value(portOption);
+    options.stationFile = parser.value(stationsOption);
+    options.replaceUnmappable = parser.isSet(replaceOption);
+    options.progress = isatty(STDOUT_FILENO) == 1;
+    return int(command->second(options, arguments, out, err));
+}

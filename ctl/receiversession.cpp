@@ -1,0 +1,51 @@
+#include "receiversession.h"
+
+#include <QDir>
+
+ReceiverSession::ReceiverSession() : m_panel(m_serial, m_view, QDir::currentPath())
+{
+    m_view.onMessage = [this](const QString &text) {
+        if (onMessage)
+            onMessage(text);
+    };
+    m_view.onSlotStarting = [this](Band band, int slotNumber) {
+        if (onSlotStarting)
+            onSlotStarting(band, slotNumber);
+    };
+}
+
+ReceiverSession::~ReceiverSession()
+{
+    m_serial.CLOSECOM();
+}
+
+bool ReceiverSession::open(const QString &portName)
+{
+    m_view.setPortBoxText(portName);
+    m_panel.pressOpen();
+    return m_serial.isOpen();
+}
+
+QString ReceiverSession::set(int property, int16_t value)
+{
+    m_panel.commitSlider(property, value);
+    return m_view.valueCaption();
+}
+
+void ReceiverSession::tune(const QString &frequencyText)
+{
+    m_view.setSlotText(Band::FM, SlotColumn::Frequency, 0, frequencyText);
+    m_panel.pressTune(Band::FM, 0);
+}
+
+void ReceiverSession::program(Band band, const QStringList &stationTexts)
+{
+    m_view.setStationTexts(stationTexts);
+    m_panel.pressMemory(band);
+}
+
+ExitStatus ReceiverSession::finish()
+{
+    m_serial.CLOSECOM();
+    return m_serial.replyCounts().timedOut > 0 ? ExitStatus::NoAnswer : ExitStatus::Ok;
+}

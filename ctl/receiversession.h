@@ -1,0 +1,42 @@
+#pragma once
+
+#include "band.h"
+#include "controlpanel.h"
+#include "exitstatus.h"
+#include "headlessview.h"
+#include "serialportlibrary.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One run of trelmo-ctl against the receiver: the port opened as the window's "Open" opens it,
+// one command through the window's own sequencing, then the port closed. The settings files
+// are never written here.
+class ReceiverSession
+{
+public:
+    ReceiverSession();
+    ~ReceiverSession();
+
+    // Opening failures are told through onMessage with the window's cause-and-remedy text.
+    bool open(const QString &portName);
+    // Returns the caption the slider's label shows after the change.
+    QString set(int property, int16_t value);
+    // As if the text stood in a frequency box and its "kHz" button were pressed.
+    void tune(const QString &frequencyText);
+    // The band's memory run over the eighty texts of a station file.
+    void program(Band band, const QStringList &stationTexts);
+    // Closes the port; NoAnswer when any reply read ran into the read time-out.
+    ExitStatus finish();
+
+    std::function<void(const QString &)> onMessage;
+    // A memory run is about to write the slot with this number.
+    std::function<void(Band band, int slotNumber)> onSlotStarting;
+
+private:
+    SerialPortLibrary m_serial;
+    HeadlessView m_view;
+    ControlPanel m_panel;
+};

@@ -1,0 +1,211 @@
+#include "stationcsv.h"
+
+#include "band.h"
+#include "codepage.h"
+#include "csvrecords.h"
+#include "linefile.h"
+#include "stationfile.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace StationCsv {
+
+namespace {
+
+const std::array<const char *, 4> Columns = {"band", "slot", "frequency", "name"};
+enum Column { BandColumn, SlotColumnNumber, FrequencyColumn, NameColumn };
+
+int lineOf(Band band, SlotColumn column, int index)
+{
+    return (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index +
+           (column == SlotColumn::Name ? 1 : 0);
+}
+
+const char *bandName(Band band)
+{
+    return band == Band::FM ? "FM" : "AM";
+}
+
+std::optional<QString> fromUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString describe(QStringView character)
+{
+    const char32_t code = character.toUcs4().value(0);
+    return QStringLiteral("\"%1\" (U+%2)")
+        .arg(character.toString(), QString::number(code, 16).toUpper().rightJustified(4, '0'));
+}
+
+// The first character (a surrogate pair counts as one) that the code page has no byte for.
+std::optional<QString> firstUnmappable(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const QString character = text.mid(i, length);
+        if (CodePage::toUnicode(CodePage::fromUnicode(character)) != character)
+            return describe(character);
+        i += length - 1;
+    }
+    return std::nullopt;
+}
+
+// Reads the header into the place of each column; a reason when it is not the expected one.
+std::optional<QString> readHeader(const CsvRecords::Record &header, std::array<int, 4> &place)
+{
+    place.fill(-1);
+    for (qsizetype i = 0; i < header.fields.size(); ++i) {
+        QByteArray name = header.fields.at(i).toLower();
+        if (i == 0 && name.startsWith("\xef\xbb\xbf"))
+            name.remove(0, 3);
+        const auto known = std::find_if(Columns.begin(), Columns.end(),
+                                        [&](const char *column) { return name == column; });
+        if (known == Columns.end())
+            return QStringLiteral("the header names the column \"%1\"; the columns are "
+                                  "band, slot, frequency and name")
+                .arg(QString::fromUtf8(header.fields.at(i)));
+        int &slotOfColumn = place[std::size_t(known - Columns.begin())];
+        if (slotOfColumn >= 0)
+            return QStringLiteral("the header names the column \"%1\" twice")
+                .arg(QString::fromLatin1(*known));
+        slotOfColumn = int(i);
+    }
+    if (std::find(place.begin(), place.end(), -1) != place.end())
+        return QStringLiteral("the header must be band,slot,frequency,name");
+    return std::nullopt;
+}
+
+struct Reader
+{
+    std::array<int, 4> place{};
+    bool replaceUnmappable = false;
+    Imported result;
+    // Where each slot was named: (band, index) to the line.
+    QHash<int, int> seen;
+
+    std::optional<QString> text(const CsvRecords::Record &record, Column column, const char *what,
+                                QString &value)
+    {
+        const std::optional<QString> decoded =
+            fromUtf8(record.fields.at(place[std::size_t(column)]));
+        if (!decoded)
+            return QStringLiteral("the %1 is not UTF-8 text").arg(QLatin1String(what));
+        if (decoded->contains(QLatin1Char('\n')) || decoded->contains(QLatin1Char('\r')))
+            return QStringLiteral("the %1 holds a line break, and the station file keeps "
+                                  "each text on one line")
+                .arg(QLatin1String(what));
+        if (const std::optional<QString> bad = firstUnmappable(*decoded)) {
+            if (!replaceUnmappable)
+                return QStringLiteral("the %1 holds %2, which the station file (Windows-1252) "
+                                      "cannot hold; --replace-unmappable writes such "
+                                      "characters as ?")
+                    .arg(QLatin1String(what), *bad);
+        }
+        const QByteArray bytes = CodePage::fromUnicode(*decoded);
+        if (bytes.size() > LineFile::MaxLineBytes)
+            return QStringLiteral("the %1 is longer than the %2 characters a line of the "
+                                  "station file keeps")
+                .arg(QLatin1String(what))
+                .arg(LineFile::MaxLineBytes);
+        value = CodePage::toUnicode(bytes);
+        result.replaced += int(std::count(bytes.begin(), bytes.end(), '?') -
+                               std::count(decoded->begin(), decoded->end(), QLatin1Char('?')));
+        return std::nullopt;
+    }
+
+    std::optional<QString> take(const CsvRecords::Record &record)
+    {
+        if (record.fields.size() != qsizetype(Columns.size()))
+            return QStringLiteral("%1 fields where the header has 4").arg(record.fields.size());
+        const QByteArray bandField = record.fields.at(place[BandColumn]).toUpper();
+        if (bandField != "FM" && bandField != "AM")
+            return QStringLiteral("the band \"%1\" is neither FM nor AM")
+                .arg(QString::fromUtf8(record.fields.at(place[BandColumn])));
+        const Band band = bandField == "FM" ? Band::FM : Band::AM;
+        const QByteArray slotField = record.fields.at(place[SlotColumnNumber]);
+        const bool digits = !slotField.isEmpty() && slotField.size() <= 2 &&
+                            std::all_of(slotField.begin(), slotField.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        const int slot = digits ? slotField.toInt() : 0;
+        if (slot < 1 || slot > SlotCount)
+            return QStringLiteral("the slot \"%1\" is not a number from 1 to %2")
+                .arg(QString::fromUtf8(slotField))
+                .arg(SlotCount);
+        const int key = lineOf(band, SlotColumn::Frequency, slot - 1);
+        if (seen.contains(key))
+            return QStringLiteral("%1 slot %2 is named a second time (first on line %3)")
+                .arg(QLatin1String(bandName(band)))
+                .arg(slot)
+                .arg(seen.value(key));
+        QString frequency;
+        QString name;
+        if (std::optional<QString> reason = text(record, FrequencyColumn, "frequency", frequency))
+            return reason;
+        if (std::optional<QString> reason = text(record, NameColumn, "name", name))
+            return reason;
+        seen.insert(key, record.line);
+        result.stationTexts[lineOf(band, SlotColumn::Frequency, slot - 1)] = frequency;
+        result.stationTexts[lineOf(band, SlotColumn::Name, slot - 1)] = name;
+        ++result.slotCount;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+QByteArray fromStationTexts(const QStringList &stationTexts)
+{
+    QByteArray csv = CsvRecords::record({"band", "slot", "frequency", "name"});
+    for (const Band band : Bands) {
+        for (int index = 0; index < SlotCount; ++index) {
+            csv += CsvRecords::record(
+                {bandName(band), QByteArray::number(index + 1),
+                 stationTexts.value(lineOf(band, SlotColumn::Frequency, index)).toUtf8(),
+                 stationTexts.value(lineOf(band, SlotColumn::Name, index)).toUtf8()});
+        }
+    }
+    return csv;
+}
+
+Imported intoStationTexts(const QByteArray &csv, const QStringList &stationTexts,
+                          bool replaceUnmappable)
+{
+    Reader reader;
+    reader.replaceUnmappable = replaceUnmappable;
+    reader.result.stationTexts = stationTexts.mid(0, StationFile::LineCount);
+    reader.result.stationTexts.resize(StationFile::LineCount);
+    const auto refused = [&](int line, const QString &reason) {
+        Imported refusal;
+        refusal.stationTexts = stationTexts;
+        refusal.refusal = Refusal{line, reason};
+        return refusal;
+    };
+
+    const CsvRecords::Parsed parsed = CsvRecords::parse(csv);
+    if (parsed.error)
+        return refused(parsed.error->line, parsed.error->reason);
+    if (parsed.records.isEmpty())
+        return refused(1, QStringLiteral("the header band,slot,frequency,name is missing"));
+    if (std::optional<QString> reason = readHeader(parsed.records.front(), reader.place))
+        return refused(parsed.records.front().line, *reason);
+    for (qsizetype i = 1; i < parsed.records.size(); ++i) {
+        if (std::optional<QString> reason = reader.take(parsed.records.at(i)))
+            return refused(parsed.records.at(i).line, *reason);
+    }
+    return reader.result;
+}
+
+} // namespace StationCsv

@@ -1,0 +1,549 @@
+#include "pseudoterminal.h"
+#include "serialportlibrary.h"
+#include "simreceiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(SimReceiver::Options)
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The station file of 80 lines as the panel writes it, Windows-1252 and CR LF.
+QByteArray stationFile(const QList<QByteArray> &lines)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 80; ++i)
+        bytes += lines.value(i) + "\r\n";
+    return bytes;
+}
+
+// Line of slot index k in a band, counted from 0.
+int fmLine(int index)
+{
+    return 2 * index;
+}
+int amLine(int index)
+{
+    return 40 + 2 * index;
+}
+
+} // namespace
+
+// trelmo-ctl as a user runs it, against the simulated receiver on a pseudo-terminal.
+class TestCtl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void setSendsThePanelsBytes_data();
+    void setSendsThePanelsBytes();
+    void setRefusesBadUsage_data();
+    void setRefusesBadUsage();
+    void portComesFromThePortFile();
+    void tuneSendsTheTextUnchanged_data();
+    void tuneSendsTheTextUnchanged();
+    void programSendsTheMemoryRun_data();
+    void programSendsTheMemoryRun();
+    void programShowsProgressOnlyOnATerminal();
+    void silentReceiverGivesStatusOne_data();
+    void silentReceiverGivesStatusOne();
+    void missingPortGivesStatusThree();
+    void portInUseIsTold();
+    void helpAndVersion();
+    void csvRoundTrip();
+    void importKeepsUnnamedSlots();
+    void importRefusalLeavesTheStationFile_data();
+    void importRefusalLeavesTheStationFile();
+    void importReplacesUnmappableWhenAsked();
+    void portsListsTheSystemsPorts();
+
+private:
+    Run ctl(const QStringList &arguments, const QByteArray &input = {});
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    void writeFile(const QString &name, const QByteArray &bytes);
+    QByteArray readFile(const QString &name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCtl::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+Run TestCtl::ctl(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(TRELMO_CTL_PATH), arguments);
+    Run run;
+    if (!process.waitForStarted(10000))
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+void TestCtl::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestCtl::readFile(const QString &name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void TestCtl::setSendsThePanelsBytes_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("caption");
+    QTest::newRow("volume 62") << "volume"
+                               << "62" << QByteArray("p0\r62\r") << QByteArray(" 62 dB");
+    QTest::newRow("AM seek RSSI 100 by number")
+        << "16"
+        << "60" << QByteArray("p16\r60\r") << QByteArray(" 60 dBuV");
+    QTest::newRow("FM mute rate 100") << "fm.mute-rate"
+                                      << "100" << QByteArray("p4\r:0\r") << QByteArray(" 100 dB/s");
+    QTest::newRow("FM deemphasis 0") << "fm.deemphasis"
+                                     << "0" << QByteArray("p1\r0\r") << QByteArray(" 0");
+    QTest::newRow("AM filter 0") << "am.filter"
+                                 << "0" << QByteArray("p10\r0\r") << QByteArray("6 kHz");
+    QTest::newRow("AM filter 4, any case") << "AM.Filter"
+                                           << "4" << QByteArray("p10\r4\r") << QByteArray("1 kHz");
+    QTest::newRow("AM seek SNR at its lowest")
+        << "am.seek-snr"
+        << "1" << QByteArray("p15\r1\r") << QByteArray(" 1 dB");
+}
+
+void TestCtl::setSendsThePanelsBytes()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, caption);
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    const Run run = ctl({"--port", sim.slavePath(), "set", property, value});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, caption + "\n");
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), bytes);
+}
+
+void TestCtl::setRefusesBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("unknown property")
+        << QStringList{"set", "fm.volume", "3"} << QByteArray("there is no property \"fm.volume\"");
+    QTest::newRow("number beyond the table")
+        << QStringList{"set", "17", "3"} << QByteArray("there is no property \"17\"");
+    QTest::newRow("above the range") << QStringList{"set", "volume", "64"}
+                                     << QByteArray("volume takes a whole number from 0 to 63");
+    QTest::newRow("below the AM mute rate")
+        << QStringList{"set", "am.mute-rate", "3"}
+        << QByteArray("am.mute-rate takes a whole number from 4 to 100");
+    QTest::newRow("filter beyond its table")
+        << QStringList{"set", "am.filter", "5"}
+        << QByteArray("am.filter takes a whole number from 0 to 4");
+    QTest::newRow("not a number") << QStringList{"set", "volume", "loud"}
+                                  << QByteArray("not \"loud\"");
+    QTest::newRow("value missing")
+        << QStringList{"set", "volume"} << QByteArray("set takes a property and a value");
+    QTest::newRow("no command") << QStringList{} << QByteArray("no command given");
+    QTest::newRow("unknown command")
+        << QStringList{"reset"} << QByteArray("there is no command \"reset\"");
+    QTest::newRow("unknown option")
+        << QStringList{"--baud", "9600", "ports"} << QByteArray("Unknown option 'baud'");
+    QTest::newRow("band neither fm nor am")
+        << QStringList{"program", "sw"} << QByteArray("the band \"sw\" is neither fm nor am");
+}
+
+// Nothing reaches the receiver when the command line is wrong.
+void TestCtl::setRefusesBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, told);
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    const Run run = ctl(QStringList{"--port", sim.slavePath()} + arguments);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(told), run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(!sim.waitForBytes(1, 200));
+}
+
+void TestCtl::portComesFromThePortFile()
+{
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    writeFile("COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    const QByteArray portFile = readFile("COM.ini");
+    const Run run = ctl({"set", "volume", "62"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r62\r"));
+    QCOMPARE(readFile("COM.ini"), portFile);
+    QVERIFY(!QFile::exists(path("Trelmofreq.ini")));
+}
+
+void TestCtl::tuneSendsTheTextUnchanged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("AM 531") << "531" << QByteArray("f531\r");
+    QTest::newRow("blank in front and a unit") << " 531 kHz" << QByteArray("f 531 kHz\r");
+    QTest::newRow("empty") << "" << QByteArray("f\r");
+    QTest::newRow("above 127") << QString::fromUtf8("87.5 M\u00e9") << QByteArray("f87.5 M\xe9\r");
+}
+
+void TestCtl::tuneSendsTheTextUnchanged()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    const Run run = ctl({"--port", sim.slavePath(), "tune", "--", text});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), bytes);
+}
+
+void TestCtl::programSendsTheMemoryRun_data()
+{
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QByteArray>("stations");
+    QTest::addColumn<QByteArray>("bytes");
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[fmLine(0)] = "98500";
+    lines[fmLine(0) + 1] = "never sent";
+    lines[fmLine(1)] = "64000";
+    lines[fmLine(4)] = "101700 kHz";
+    lines[amLine(1)] = "149";
+    lines[amLine(4)] = "531";
+    lines[amLine(4) + 1] = "Rx \xe9";
+    lines[amLine(9)] = "153,5";
+    const QByteArray file = stationFile(lines);
+    QTest::newRow("FM") << "fm" << file << QByteArray("n1\r98500\rn5\r101700 kHz\r");
+    QTest::newRow("AM, empty name, memory 10")
+        << "AM" << file << QByteArray("m5\r531\rRx \xe9\rm10\r153,5\r\r");
+    QTest::newRow("nothing above the threshold") << "fm" << stationFile({}) << QByteArray();
+}
+
+void TestCtl::programSendsTheMemoryRun()
+{
+    QFETCH(QString, band);
+    QFETCH(QByteArray, stations);
+    QFETCH(QByteArray, bytes);
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    writeFile("stations.ini", stations);
+    const Run run = ctl({"--port", sim.slavePath(), "program", band, "--stations", "stations.ini"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    // Not a terminal: nothing but the bytes on the line.
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(sim.waitForBytes(int(bytes.size()), 2000));
+    QCOMPARE(sim.receivedBytes(), bytes);
+    QCOMPARE(readFile("stations.ini"), stations);
+}
+
+// Standard output on a pseudo-terminal, as in a terminal window.
+void TestCtl::programShowsProgressOnlyOnATerminal()
+{
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[fmLine(0)] = "98500";
+    lines[fmLine(4)] = "101700";
+    writeFile("Trelmofreq.ini", stationFile(lines));
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isOpen());
+    const QByteArray device = QFile::encodeName(terminal.slavePath());
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setChildProcessModifier([device] {
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        if (fd >= 0)
+            ::dup2(fd, STDOUT_FILENO);
+    });
+    process.start(QStringLiteral(TRELMO_CTL_PATH), {"--port", sim.slavePath(), "program", "fm"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray expected = "\rFM memories: slot 1 of 2 (memory 1)"
+                                "\rFM memories: slot 2 of 2 (memory 5)\n";
+    QCOMPARE(terminal.receive(expected.size(), 2000), expected);
+    QCOMPARE(sim.receivedBytes(), QByteArray("n1\r98500\rn5\r101700\r"));
+}
+
+void TestCtl::silentReceiverGivesStatusOne_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("set") << QStringList{"set", "fm.mono", "31"} << QByteArray("p3\r31\r");
+    QTest::newRow("tune") << QStringList{"tune", "531"} << QByteArray("f531\r");
+    QTest::newRow("program am") << QStringList{"program", "am"} << QByteArray("m1\r531\rRx\r");
+}
+
+// Every byte still goes out, as from the panel.
+void TestCtl::silentReceiverGivesStatusOne()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QByteArray, bytes);
+    SimReceiver::Options silent;
+    silent.silent = true;
+    SimReceiver sim(silent);
+    QVERIFY(sim.start());
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[amLine(0)] = "531";
+    lines[amLine(0) + 1] = "Rx";
+    writeFile("Trelmofreq.ini", stationFile(lines));
+    const Run run = ctl(QStringList{"--port", sim.slavePath()} + command);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("the receiver did not answer within 300 ms"), run.err.constData());
+    QVERIFY(sim.waitForBytes(int(bytes.size()), 2000));
+    QCOMPARE(sim.receivedBytes(), bytes);
+}
+
+void TestCtl::missingPortGivesStatusThree()
+{
+    const Run run = ctl({"--port", path("no-such-receiver"), "set", "volume", "1"});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.startsWith("COM Interface Error\n\nThere is no serial port \"" +
+                                path("no-such-receiver").toLocal8Bit() + "\""),
+             run.err.constData());
+}
+
+// The panel holds the port; trelmo-ctl is told so and sends nothing.
+void TestCtl::portInUseIsTold()
+{
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    SerialPortLibrary panel;
+    QVERIFY(panel.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") != 0);
+    const Run run = ctl({"--port", sim.slavePath(), "tune", "531"});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains("is in use by another program"), run.err.constData());
+    QVERIFY(!sim.waitForBytes(1, 200));
+    panel.CLOSECOM();
+
+    const Run again = ctl({"--port", sim.slavePath(), "tune", "531"});
+    QCOMPARE(again.status, 0);
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), QByteArray("f531\r"));
+}
+
+void TestCtl::helpAndVersion()
+{
+    const Run help = ctl({"--help"});
+    QCOMPARE(help.status, 0);
+    for (const char *command :
+         {"set PROPERTY VALUE", "tune TEXT", "program fm|am", "stations export", "stations import",
+          "ports", "--port", "--stations", "--replace-unmappable"})
+        QVERIFY2(help.out.contains(command), command);
+    const Run version = ctl({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QByteArray("trelmo-ctl " TRELMO_VERSION "\n"));
+}
+
+// Every kind of text the station file holds comes back byte for byte.
+void TestCtl::csvRoundTrip()
+{
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[fmLine(0)] = "98500";
+    lines[fmLine(0) + 1] = "Radio, with comma";
+    lines[fmLine(1)] = " 101700 kHz ";
+    lines[fmLine(1) + 1] = "say \"hi\"";
+    lines[fmLine(2) + 1] = "\"quoted\"";
+    lines[amLine(0)] = "531";
+    lines[amLine(0) + 1] = "Caf\xe9 \x80 \xff \x81 \x9d";
+    lines[amLine(1) + 1] = QByteArray("nul\0tab\t;", 10);
+    lines[amLine(19)] = "1602";
+    lines[amLine(19) + 1] = "=1+1";
+    const QByteArray original = stationFile(lines);
+    writeFile("Trelmofreq.ini", original);
+
+    const Run exported = ctl({"stations", "export", "stations.csv"});
+    QCOMPARE(exported.err, QByteArray());
+    QCOMPARE(exported.status, 0);
+    const QByteArray csv = readFile("stations.csv");
+    QVERIFY(
+        csv.startsWith("band,slot,frequency,name\r\nFM,1,98500,\"Radio, with comma\"\r\n"
+                       "FM,2,\" 101700 kHz \",\"say \"\"hi\"\"\"\r\nFM,3,,\"\"\"quoted\"\"\"\r\n"));
+    QVERIFY(csv.contains("\r\nAM,1,531,Caf\xc3\xa9 \xe2\x82\xac \xc3\xbf \xc2\x81 \xc2\x9d\r\n"));
+    QVERIFY(csv.endsWith("\r\nAM,20,1602,=1+1\r\n"));
+    QCOMPARE(csv.count("\r\n"), 41);
+
+    writeFile("Trelmofreq.ini", stationFile({}));
+    const Run imported = ctl({"stations", "import", "stations.csv"});
+    QCOMPARE(imported.err, QByteArray());
+    QCOMPARE(imported.status, 0);
+    QCOMPARE(readFile("Trelmofreq.ini"), original);
+
+    const Run toStdout = ctl({"stations", "export", "-"});
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.out, csv);
+}
+
+void TestCtl::importKeepsUnnamedSlots()
+{
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[fmLine(0)] = "98500";
+    lines[fmLine(0) + 1] = "old one";
+    lines[amLine(2)] = "999";
+    lines[amLine(2) + 1] = "kept";
+    writeFile("stations.ini", stationFile(lines));
+    writeFile("edit.csv", "\xef\xbb\xbf"
+                          "Band,Slot,Name,Frequency\n"
+                          "fm,1,\"new, one\",99000\n"
+                          "\n"
+                          "AM,20,\xc3\xa9t\xc3\xa9,1602\n");
+    const Run run = ctl({"stations", "import", "edit.csv", "--stations", "stations.ini"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    lines[fmLine(0)] = "99000";
+    lines[fmLine(0) + 1] = "new, one";
+    lines[amLine(19)] = "1602";
+    lines[amLine(19) + 1] = "\xe9t\xe9";
+    QCOMPARE(readFile("stations.ini"), stationFile(lines));
+}
+
+void TestCtl::importRefusalLeavesTheStationFile_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("told");
+    const QByteArray header = "band,slot,frequency,name\r\n";
+    QTest::newRow("slot 0") << header + "FM,1,98500,a\r\nFM,0,1,b\r\n"
+                            << QByteArray("line 3: the slot \"0\" is not a number from 1 to 20");
+    QTest::newRow("slot 21") << header + "AM,21,1,b\r\n"
+                             << QByteArray("line 2: the slot \"21\" is not a number from 1 to 20");
+    QTest::newRow("slot not a number") << header + "AM,x,1,b\r\n"
+                                       << QByteArray("line 2: the slot \"x\"");
+    QTest::newRow("band SW") << header + "SW,1,6000,b\r\n"
+                             << QByteArray("line 2: the band \"SW\" is neither FM nor AM");
+    QTest::newRow("duplicate slot")
+        << header + "FM,4,98500,a\r\nAM,4,531,b\r\nfm,4,99000,c\r\n"
+        << QByteArray("line 4: FM slot 4 is named a second time (first on line 2)");
+    QTest::newRow("line break in a name") << header + "FM,1,98500,\"two\r\nlines\"\r\n"
+                                          << QByteArray("line 2: the name holds a line break");
+    QTest::newRow("line feed in a frequency")
+        << header + "FM,1,\"98\n500\",a\r\n"
+        << QByteArray("line 2: the frequency holds a line break");
+    QTest::newRow("character beyond the code page")
+        << header + "AM,1,531,Radio \xe2\x9c\x93\r\n"
+        << QByteArray("line 2: the name holds \"\xe2\x9c\x93\" (U+2713), which the station file "
+                      "(Windows-1252) cannot hold");
+    QTest::newRow("emoji beyond the code page")
+        << header + "AM,1,531,\xf0\x9f\x93\xbb\r\n"
+        << QByteArray("line 2: the name holds \"\xf0\x9f\x93\xbb\" (U+1F4FB)");
+    QTest::newRow("not UTF-8") << header + "AM,1,531,Caf\xe9\r\n"
+                               << QByteArray("line 2: the name is not UTF-8 text");
+    QTest::newRow("too few fields") << header + "FM,1,98500\r\n"
+                                    << QByteArray("line 2: 3 fields where the header has 4");
+    QTest::newRow("unclosed quote") << header + "FM,1,\"98500,a\r\n"
+                                    << QByteArray("line 2: a quoted field that is never closed");
+    QTest::newRow("quote inside a plain field")
+        << header + "FM,1,98\"500,a\r\n"
+        << QByteArray("line 2: a double quote inside a field that does not begin with one");
+    QTest::newRow("text after a closing quote")
+        << header + "FM,1,\"98\"500,a\r\n"
+        << QByteArray("line 2: text after the closing double quote");
+    QTest::newRow("no header") << QByteArray("FM,1,98500,a\r\n")
+                               << QByteArray("line 1: the header names the column \"FM\"");
+    QTest::newRow("empty file") << QByteArray()
+                                << QByteArray(
+                                       "line 1: the header band,slot,frequency,name is missing");
+    QTest::newRow("column missing")
+        << QByteArray("band,slot,frequency\r\nFM,1,1\r\n")
+        << QByteArray("line 1: the header must be band,slot,frequency,name");
+    QTest::newRow("longer than a line keeps")
+        << header + "FM,1,98500," + QByteArray(32768, 'x') + "\r\n"
+        << QByteArray("line 2: the name is longer than the 32767 characters");
+}
+
+void TestCtl::importRefusalLeavesTheStationFile()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, told);
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[fmLine(0)] = "87500";
+    lines[amLine(0) + 1] = "Caf\xe9";
+    // A file the panel could have been given by hand: LF line ends stay as they are.
+    const QByteArray original = stationFile(lines).replace("\r\n", "\n");
+    writeFile("Trelmofreq.ini", original);
+    writeFile("bad.csv", csv);
+    const Run run = ctl({"stations", "import", "bad.csv"});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("bad.csv, " + told), run.err.constData());
+    QVERIFY2(run.err.contains("Trelmofreq.ini is unchanged"), run.err.constData());
+    QCOMPARE(readFile("Trelmofreq.ini"), original);
+}
+
+void TestCtl::importReplacesUnmappableWhenAsked()
+{
+    writeFile("edit.csv",
+              "band,slot,frequency,name\r\nAM,1,531,R\xe2\x9c\x93 \xf0\x9f\x93\xbb?\r\n");
+    const Run run = ctl({"stations", "import", "edit.csv", "--replace-unmappable"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("2 characters"), run.err.constData());
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[amLine(0)] = "531";
+    lines[amLine(0) + 1] = "R? ??";
+    QCOMPARE(readFile("Trelmofreq.ini"), stationFile(lines));
+}
+
+void TestCtl::portsListsTheSystemsPorts()
+{
+    const Run run = ctl({"ports"});
+    QCOMPARE(run.status, 0);
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
+        QVERIFY2(run.out.contains(port.portName().toLocal8Bit() + "  " +
+                                  port.systemLocation().toLocal8Bit() + "\n"),
+                 run.out.constData());
+    if (QSerialPortInfo::availablePorts().isEmpty() && !QFileInfo::exists("/dev/serial/by-id"))
+        QVERIFY(run.err.contains("No serial port was found"));
+}
+
+QTEST_MAIN(TestCtl)
+#include "test_ctl.moc"

@@ -1,0 +1,190 @@
+#include "csvrecords.h"
+#include "portlist.h"
+#include "propertynames.h"
+#include "receiverproperties.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The pieces of trelmo-ctl on their own: property names, CSV records, the port list.
+class TestCtlParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void propertyNames_data();
+    void propertyNames();
+    void everyPropertyHasOneName();
+    void csvRecords_data();
+    void csvRecords();
+    void csvFieldsComeBack_data();
+    void csvFieldsComeBack();
+    void stableNamesGoBesideTheirPort();
+};
+
+void TestCtlParts::propertyNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("volume") << "volume" << 0;
+    QTest::newRow("fm.deemphasis") << "fm.deemphasis" << 1;
+    QTest::newRow("fm.mute-rate") << "fm.mute-rate" << 4;
+    QTest::newRow("fm.seek-rssi") << "fm.seek-rssi" << 8;
+    QTest::newRow("am.deemphasis") << "am.deemphasis" << 9;
+    QTest::newRow("am.filter") << "am.filter" << 10;
+    QTest::newRow("am.mute-slope") << "am.mute-slope" << 12;
+    QTest::newRow("am.seek-rssi") << "am.seek-rssi" << 16;
+    QTest::newRow("any case") << "FM.Stereo" << 2;
+    QTest::newRow("by number") << "13" << 13;
+    QTest::newRow("leading zero") << "07" << 7;
+    QTest::newRow("number beyond") << "17" << -1;
+    QTest::newRow("negative") << "-1" << -1;
+    QTest::newRow("caption alone") << "filter" << -1;
+    QTest::newRow("blank") << "fm.mute rate" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestCtlParts::propertyNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(PropertyNames::numberOf(name).value_or(-1), number);
+}
+
+void TestCtlParts::everyPropertyHasOneName()
+{
+    const QStringList names = PropertyNames::all();
+    QCOMPARE(names.size(), ReceiverProperties::Count);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), ReceiverProperties::Count);
+    for (int number = 0; number < ReceiverProperties::Count; ++number)
+        QCOMPARE(PropertyNames::numberOf(names.at(number)).value_or(-1), number);
+}
+
+void TestCtlParts::csvRecords_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QString>("error");
+    // Records as "line:field|field", separated by " / ".
+    QTest::newRow("CR LF") << QByteArray("a,b\r\nc,d\r\n") << "1:a|b / 2:c|d"
+                           << "";
+    QTest::newRow("LF, no end") << QByteArray("a,b\nc,d") << "1:a|b / 2:c|d"
+                                << "";
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << "1:a / 2:b"
+                             << "";
+    QTest::newRow("empty lines passed over") << QByteArray("\r\na\r\n\r\nb\r\n") << "2:a / 4:b"
+                                             << "";
+    QTest::newRow("empty fields") << QByteArray(",,\r\n") << "1:||"
+                                  << "";
+    QTest::newRow("quotes") << QByteArray("\"a,b\",\"say \"\"x\"\"\",\"\"\r\n")
+                            << "1:a,b|say \"x\"|"
+                            << "";
+    QTest::newRow("quoted line break counts lines")
+        << QByteArray("\"a\r\nb\",c\r\nd\r\n") << "1:a\r\nb|c / 3:d"
+        << "";
+    QTest::newRow("unclosed") << QByteArray("x\r\n\"a,b\r\n") << ""
+                              << "2:a quoted field that is never closed";
+    QTest::newRow("quote in plain")
+        << QByteArray("a\"b\r\n") << ""
+        << "1:a double quote inside a field that does not begin with one";
+    QTest::newRow("after closing quote") << QByteArray("x\r\n\"a\" ,b\r\n") << ""
+                                         << "2:text after the closing double quote of a field";
+}
+
+void TestCtlParts::csvRecords()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, records);
+    QFETCH(QString, error);
+    const CsvRecords::Parsed parsed = CsvRecords::parse(text);
+    QStringList shown;
+    for (const CsvRecords::Record &record : parsed.records) {
+        QStringList fields;
+        for (const QByteArray &field : record.fields)
+            fields << QString::fromUtf8(field);
+        shown << QString::number(record.line) + ':' + fields.join('|');
+    }
+    if (error.isEmpty()) {
+        QVERIFY(!parsed.error);
+        QCOMPARE(shown.join(" / "), records);
+    } else {
+        QVERIFY(parsed.error);
+        QCOMPARE(QString::number(parsed.error->line) + ':' + parsed.error->reason, error);
+    }
+}
+
+void TestCtlParts::csvFieldsComeBack_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QByteArray("98500") << QByteArray("98500");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("comma") << QByteArray("a,b") << QByteArray("\"a,b\"");
+    QTest::newRow("quote") << QByteArray("5\"") << QByteArray("\"5\"\"\"");
+    QTest::newRow("blank in front") << QByteArray(" 531") << QByteArray("\" 531\"");
+    QTest::newRow("tab at the end") << QByteArray("531\t") << QByteArray("\"531\t\"");
+    QTest::newRow("inner blank") << QByteArray("531 kHz") << QByteArray("531 kHz");
+    QTest::newRow("line break") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+}
+
+void TestCtlParts::csvFieldsComeBack()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, written);
+    QCOMPARE(CsvRecords::field(value), written);
+    const CsvRecords::Parsed parsed = CsvRecords::parse(CsvRecords::record({value, "x"}));
+    QVERIFY(!parsed.error);
+    QCOMPARE(parsed.records.size(), 1);
+    QCOMPARE(parsed.records.front().fields, (QList<QByteArray>{value, "x"}));
+}
+
+void TestCtlParts::stableNamesGoBesideTheirPort()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QVERIFY(QDir(dev.path()).mkpath("serial/by-id"));
+    for (const char *name : {"ttyUSB0", "ttyUSB1"}) {
+        QFile device(dev.filePath(name));
+        QVERIFY(device.open(QIODevice::WriteOnly));
+    }
+    const QString folder = dev.filePath("serial/by-id");
+    QVERIFY(QFile::link("../../ttyUSB0", folder + "/usb-FTDI_FT232R_A50285BI-if00-port0"));
+    QVERIFY(QFile::link("../../ttyUSB1", folder + "/usb-Prolific_PL2303-if00-port0"));
+
+    PortDetails adapter;
+    adapter.name = "ttyUSB0";
+    adapter.device = dev.filePath("ttyUSB0");
+    adapter.description = "FT232R USB UART";
+    adapter.manufacturer = "FTDI";
+    adapter.serialNumber = "A50285BI";
+    adapter.vendorId = 0x0403;
+    adapter.productId = 0x6001;
+    PortDetails uart;
+    uart.name = "ttyS0";
+    uart.device = "/dev/ttyS0";
+    QList<PortDetails> ports{adapter, uart};
+    PortList::attachStableNames(ports, folder);
+
+    QCOMPARE(PortList::text(ports), "ttyUSB0  " + adapter.device +
+                                        "\n"
+                                        "    description    FT232R USB UART\n"
+                                        "    manufacturer   FTDI\n"
+                                        "    usb id         0403:6001\n"
+                                        "    serial number  A50285BI\n"
+                                        "    stable name    " +
+                                        folder + "/usb-FTDI_FT232R_A50285BI-if00-port0\n" +
+                                        "ttyS0  /dev/ttyS0\n" + folder +
+                                        "/usb-Prolific_PL2303-if00-port0  " +
+                                        QFileInfo(dev.filePath("ttyUSB1")).canonicalFilePath() +
+                                        "\n"
+                                        "    description    stable name of ttyUSB1\n");
+#else
+    QSKIP("the links of /dev/serial/by-id are made by udev");
+#endif
+}
+
+QTEST_MAIN(TestCtlParts)
+#include "test_ctlparts.moc"
