@@ -1,15 +1,33 @@
+#include "commandline.h"
 #include "form1.h"
 #include "serialportlibrary.h"
 #include "stopsignals.h"
 
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    CommandLine::answerAndExitIfAsked(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Trelmo-Radio");
+    QApplication::setApplicationName(CommandLine::ProgramName);
+    QApplication::setApplicationDisplayName(CommandLine::DisplayName);
+    QApplication::setApplicationVersion(TRELMO_VERSION);
+    QApplication::setDesktopFileName(CommandLine::ProgramName);
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/trelmo-radio-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QString error;
+    const QString folder = CommandLine::settingsFolder(QApplication::arguments(), &error);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "trelmo-radio: %s\n", qPrintable(error));
+        return 1;
+    }
     SerialPortLibrary serial;
-    Form1 window(serial);
+    Form1 window(serial, folder);
     closeOnStopSignals(window);
     window.startUp();
     // A stop signal while "COM Interface Error" was up has closed the window already.

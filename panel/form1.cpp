@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 namespace {
 
@@ -77,6 +78,14 @@ void Form1::buildWindow()
     connect(m_portBox, &QLineEdit::returnPressed, this, [this] { m_panel.pressOpen(); });
     connect(m_portBox, &QLineEdit::textChanged, this, &Form1::updatePortHints);
     m_openButton->setFocus();
+    // Ctrl+Q closes as the close box does: the command under way ends first, then the save.
+    // The desktop's own Quit keys too; some platforms (Windows) have none of their own.
+    auto *quit = new QShortcut(this);
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setKeys(quitKeys);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     m_portBoxLook = m_portBox->palette();
 
     buildBand(BandLayout::fm());
@@ -199,8 +208,8 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::showMessageBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    isVisible() ? this : nullptr);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, isVisible() ? this : nullptr);
     // Port and folder names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -28,6 +28,7 @@ void addOptions(QCommandLineParser &parser)
         "Simulated receiver on a pseudo-terminal. Prints the terminal's path, then each "
         "received command as: seconds since start, letter, lines in quotes.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {"link", "Make a symbolic link to the terminal at <path>.", "path"},
         {"reply-text", "Text of every reply (default OK).", "text", "OK"},
@@ -184,6 +185,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("trelmo-sim");
+    QCoreApplication::setApplicationVersion(TRELMO_VERSION);
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);

@@ -17,6 +17,7 @@ private slots:
     void keysOnTheFocusedSlider();
     void clickGivesASliderTheFocus();
     void enterInThePortBoxOpens();
+    void ctrlQClosesAsTheCloseBoxDoes();
 };
 
 namespace {
@@ -42,11 +43,17 @@ QWidget *focused()
     return QApplication::focusWidget();
 }
 
-// Tab on whatever holds the focus, as a user presses it.
+// Keys reach the window as the window system delivers them, so they go to whatever holds the
+// focus, and shortcuts see them first.
+QWindow *keyboard()
+{
+    return QApplication::activeWindow()->windowHandle();
+}
+
 void pressTab(int times = 1)
 {
     for (int i = 0; i < times; ++i)
-        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
 }
 
 QString nameOf(const QWidget *widget)
@@ -126,12 +133,12 @@ void TestKeyboard::keysOnTheFocusedSlider()
     QVERIFY(showActive(panel));
     pressTab(tabs);
     QCOMPARE(focused(), panel.form->slider(property));
-    QTest::keyClick(focused(), Qt::Key(key));
+    QTest::keyClick(keyboard(), Qt::Key(key));
     QCOMPARE(panel.serial.stream(), propertyStream(property, value));
     QCOMPARE(panel.form->valueLabel(property)->text(), caption);
     // The next key is the next exchange, from the new value.
     panel.serial.calls.clear();
-    QTest::keyClick(focused(), Qt::Key(key));
+    QTest::keyClick(keyboard(), Qt::Key(key));
     const ReceiverProperty &row = ReceiverProperties::at(property);
     const int next = row.valueAt(panel.form->slider(property)->value());
     if (next == value)
@@ -150,7 +157,7 @@ void TestKeyboard::clickGivesASliderTheFocus()
     QTest::mouseClick(stereo, Qt::LeftButton, {},
                       QPoint(stereo->width() - 20, stereo->height() / 2));
     QTRY_COMPARE(focused(), stereo);
-    QTest::keyClick(focused(), Qt::Key_Right);
+    QTest::keyClick(keyboard(), Qt::Key_Right);
     QCOMPARE(panel.serial.stream(), propertyStream(2, 50) + ' ' + propertyStream(2, 51));
 }
 
@@ -161,12 +168,27 @@ void TestKeyboard::enterInThePortBoxOpens()
     QVERIFY(showActive(panel));
     pressTab();
     QCOMPARE(focused(), panel.form->portBox());
-    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(focused(), "ttyUSB3");
+    QTest::keyClick(keyboard(), Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArray("ttyUSB3"))
+        QTest::keyClick(keyboard(), c);
     QVERIFY(panel.serial.callsOf("OPENCOM").isEmpty());
-    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::keyClick(keyboard(), Qt::Key_Return);
     QCOMPARE(panel.serial.calls,
              (QStringList{"OPENCOM ttyUSB3:38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"}));
+}
+
+void TestKeyboard::ctrlQClosesAsTheCloseBoxDoes()
+{
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(showActive(panel));
+    pressTab(2);
+    QTest::keyClick(keyboard(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!panel.form->isVisible());
+    QVERIFY(panel.form->isShutDown());
+    QCOMPARE(panel.serial.calls, QStringList{"CLOSECOM"});
+    QVERIFY(QFile::exists(panel.path("Trelmofreq.ini")));
+    QVERIFY(QFile::exists(panel.path("COM.ini")));
 }
 
 QTEST_MAIN(TestKeyboard)

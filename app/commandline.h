@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What trelmo-radio is told on its command line. --help and --version are answered and end the
+// program before any window system is touched, so they work without a display.
+namespace CommandLine {
+
+// The names the program goes by: the user's configuration folder is named after it.
+inline constexpr const char *ProgramName = "trelmo-radio";
+inline constexpr const char *DisplayName = "Trelmo-Radio";
+
+// Answers --help and --version, or a mistake in the options, and ends the program; returns
+// otherwise. Runs before the application object exists.
+void answerAndExitIfAsked(int argc, char *argv[]);
+
+// The folder the two settings files live in: --settings-folder DIR (made if missing),
+// --user-settings for the user's configuration folder, otherwise the working directory.
+// Empty, with error set, when the folder cannot be made.
+QString settingsFolder(const QStringList &arguments, QString *error);
+
+} // namespace CommandLine
