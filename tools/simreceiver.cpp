@@ -77,6 +77,8 @@ QByteArray replyBytes(const SimReceiver::Options &options)
 
 QByteArray unsolicitedBytes(const SimReceiver::Options &options)
 {
+    if (!options.unsolicitedText.isEmpty())
+        return options.unsolicitedText;
     return "*" + endingBytes(options.ending);
 }
 

@@ -27,6 +27,7 @@ public:
         bool silent = false;        // no reply at all
         int replyDelayMs = 0;       // each reply leaves this long after what it answers
         int unsolicitedEveryMs = 0; // 0: the receiver speaks only when spoken to
+        QByteArray unsolicitedText; // what it then says; empty: "*" and the reply line end
         bool garbage = false;       // replies are binary bytes (no line-end bytes among them)
         bool longReply = false;     // replies are 64 KiB of text without a line end
         bool flood = false;         // unsolicited bytes as fast as the line takes them

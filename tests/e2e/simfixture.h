@@ -1,8 +1,8 @@
 #pragma once
 
 #include "form1.h"
-#include "serialportlibrary.h"
 #include "simreceiver.h"
+#include "watchedseriallibrary.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,7 +47,7 @@ struct SimFixture
     SimReceiver sim;
     bool started = false;
     QTemporaryDir dir;
-    SerialPortLibrary serial;
+    WatchedSerialLibrary serial;
     std::unique_ptr<Form1> form;
     QStringList messages;
 };
