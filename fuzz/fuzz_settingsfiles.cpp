@@ -37,19 +37,25 @@ QString fileHolding(const QByteArray &bytes)
 }
 
 // The lines of a file as linefile.h describes them, read byte by byte: CR LF, a lone LF or a
-// lone CR ends a line, a line keeps its first MaxLineBytes bytes, only the first
-// maxLines * (MaxLineBytes + 2) bytes of the file are read, and a last line without a line
-// end counts unless it is empty. Left out of the coverage that steers libFuzzer, which is the
-// reader's to give.
+// lone CR ends a line, a line keeps its first MaxLineBytes bytes, only the first MaxReadBytes
+// bytes of the file are read, a UTF-8 byte-order mark at the start makes the lines UTF-8, and
+// a last line without a line end counts unless it is empty. Left out of the coverage that
+// steers libFuzzer, which is the reader's to give.
 __attribute__((no_sanitize("coverage"))) QStringList slowLines(const QByteArray &file, int maxLines)
 {
-    const QByteArray read = file.left(maxLines * (LineFile::MaxLineBytes + 2));
+    QByteArray read = file.left(LineFile::MaxReadBytes);
+    const bool utf8 = read.startsWith("\xEF\xBB\xBF");
+    if (utf8)
+        read.remove(0, 3);
+    const auto text = [utf8](const QByteArray &line) {
+        return utf8 ? QString::fromUtf8(line) : CodePage::toUnicode(line);
+    };
     QStringList lines;
     QByteArray line;
     for (qsizetype i = 0; i < read.size() && lines.size() < maxLines; ++i) {
         const char c = read.at(i);
         if (c == '\r' || c == '\n') {
-            lines.append(CodePage::toUnicode(line));
+            lines.append(text(line));
             line.clear();
             if (c == '\r' && i + 1 < read.size() && read.at(i + 1) == '\n')
                 ++i;
@@ -58,7 +64,7 @@ __attribute__((no_sanitize("coverage"))) QStringList slowLines(const QByteArray 
         }
     }
     if (!line.isEmpty() && lines.size() < maxLines)
-        lines.append(CodePage::toUnicode(line));
+        lines.append(text(line));
     return lines;
 }
 
@@ -97,6 +103,17 @@ void checkReaders(const QByteArray &bytes)
     if (texts != expected)
         PropertyCheck::fail("the station file reads line by line", shown,
                             firstDifference(texts, expected));
+
+    // Read with a snapshot, the file gives the same texts, and the snapshot is the one a look
+    // at the file now gives, and the one of its bytes.
+    FileSnapshot snapshot;
+    const QStringList withSnapshot = StationFile::read(path, &snapshot);
+    if (withSnapshot != texts)
+        PropertyCheck::fail("the station file reads the same with a snapshot", shown,
+                            firstDifference(withSnapshot, texts));
+    if (snapshot != FileSnapshot::of(path) || snapshot != FileSnapshot::ofBytes(bytes))
+        PropertyCheck::fail("a snapshot stands for the file's bytes", shown,
+                            QStringLiteral("%1 bytes").arg(bytes.size()));
 
     const std::optional<QString> port = PortFile::read(path);
     if (port && (port->contains(u'\r') || port->contains(u'\n')))
@@ -155,6 +172,10 @@ void checkRoundTrip(const QByteArray &bytes)
                             QStringLiteral("file of %1 bytes, expected %2")
                                 .arg(contentsOf(path).size())
                                 .arg(expectedFile.size()));
+    if (FileSnapshot::of(path) != StationFile::snapshotOf(texts))
+        PropertyCheck::fail("a written station file is what it was to be",
+                            CodePage::toUnicode(bytes.left(200)),
+                            QStringLiteral("file of %1 bytes").arg(contentsOf(path).size()));
     QStringList expected = texts.mid(0, StationFile::LineCount);
     expected.resize(StationFile::LineCount);
     for (QString &text : expected)

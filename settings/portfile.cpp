@@ -4,9 +4,17 @@
 
 namespace PortFile {
 
-std::optional<QString> read(const QString &path)
+std::optional<QString> read(const QString &path, FileSnapshot *snapshot)
 {
-    const std::optional<QStringList> lines = LineFile::readLines(path, 1);
+    std::optional<QStringList> lines;
+    if (snapshot) {
+        LineFile::Contents contents = LineFile::read(path, 1);
+        *snapshot = contents.snapshot;
+        if (snapshot->state() == FileSnapshot::State::Read)
+            lines = contents.lines;
+    } else {
+        lines = LineFile::readLines(path, 1);
+    }
     if (!lines || lines->isEmpty())
         return std::nullopt;
     return lines->first();
@@ -15,6 +23,11 @@ std::optional<QString> read(const QString &path)
 bool write(const QString &path, const QString &portName, QString *error)
 {
     return LineFile::writeLines(path, {portName}, error);
+}
+
+FileSnapshot snapshotOf(const QString &portName)
+{
+    return FileSnapshot::ofBytes(LineFile::bytesOf({portName}));
 }
 
 } // namespace PortFile

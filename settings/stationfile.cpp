@@ -2,20 +2,41 @@
 
 #include "linefile.h"
 
+namespace {
+
+QStringList fileLines(const QStringList &texts)
+{
+    QStringList lines = texts.mid(0, StationFile::LineCount);
+    lines.resize(StationFile::LineCount);
+    return lines;
+}
+
+} // namespace
+
 namespace StationFile {
 
-QStringList read(const QString &path)
+QStringList read(const QString &path, FileSnapshot *snapshot)
 {
-    QStringList texts = LineFile::readLines(path, LineCount).value_or(QStringList());
+    QStringList texts;
+    if (snapshot) {
+        LineFile::Contents contents = LineFile::read(path, LineCount);
+        texts = contents.lines;
+        *snapshot = contents.snapshot;
+    } else {
+        texts = LineFile::readLines(path, LineCount).value_or(QStringList());
+    }
     texts.resize(LineCount);
     return texts;
 }
 
 bool write(const QString &path, const QStringList &texts, QString *error)
 {
-    QStringList lines = texts.mid(0, LineCount);
-    lines.resize(LineCount);
-    return LineFile::writeLines(path, lines, error);
+    return LineFile::writeLines(path, fileLines(texts), error);
+}
+
+FileSnapshot snapshotOf(const QStringList &texts)
+{
+    return FileSnapshot::ofBytes(LineFile::bytesOf(fileLines(texts)));
 }
 
 } // namespace StationFile

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include "unprivileged.h"
+
 #include <csignal>
 #include <sys/resource.h>
 #endif
@@ -103,6 +105,10 @@ void TestSettings::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // Open to every user, for the rows that act on files as someone else.
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ExeGroup |
+                                                     QFile::ExeOther));
 }
 
 void TestSettings::cleanup()
@@ -216,6 +222,21 @@ void TestSettings::readContents_data()
     QTest::newRow("over-long line cut")
         << true << QByteArray(LineFile::MaxLineBytes + 10, 'x') + "\r\nnext"
         << QStringList{longX, u"next"_s};
+    QTest::newRow("3 MB line, the 79 lines after it kept")
+        << true << QByteArray(3'000'000, 'x') + "\r\n" + numberedLines(79)
+        << QStringList{longX} + numberedTexts(79);
+    QTest::newRow("UTF-8 byte-order mark: UTF-8 lines")
+        << true << "\xEF\xBB\xBF"
+                   "98500\r\nS\xC3\xBC"
+                   "d Welle \xE2\x82\xAC\r\n\xCE\xA9\r\n"_ba
+        << QStringList{u"98500"_s, u"Süd Welle €"_s, u"Ω"_s};
+    QTest::newRow("byte-order mark alone") << true << "\xEF\xBB\xBF"_ba << QStringList();
+    QTest::newRow("start of a byte-order mark is code page text")
+        << true << "\xEF\xBB\r\n"_ba << QStringList{u"ï»"_s};
+    QTest::newRow("byte-order mark after the start is code page text")
+        << true << "a\r\n\xEF\xBB\xBF"
+                   "b\r\n"_ba
+        << QStringList{u"a"_s, u"ï»¿b"_s};
 }
 
 void TestSettings::readContents()
@@ -253,20 +274,28 @@ void TestSettings::binaryGarbage()
 void TestSettings::largeFileReadIsBounded_data()
 {
     QTest::addColumn<QByteArray>("head");
+    // How many NUL bytes without a line end follow the head.
+    QTest::addColumn<qint64>("nulBytes");
+    QTest::addColumn<QByteArray>("tail");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<qint64>("mostBytesRead");
 
-    // The rest of each 256 MiB file is NUL bytes with no line end.
+    const qint64 huge = 256 * 1024 * 1024;
+    const QString nulLine(LineFile::MaxLineBytes, QChar(0));
     QTest::newRow("80 lines, then a huge tail")
-        << numberedLines(80) << numberedTexts(80) << LineFile::ChunkBytes;
-    QTest::newRow("one huge line")
-        << QByteArray() << QStringList{QString(LineFile::MaxLineBytes, QChar(0))}
-        << StationFile::LineCount * (LineFile::MaxLineBytes + 2) + LineFile::ChunkBytes;
+        << numberedLines(80) << huge << QByteArray() << numberedTexts(80) << LineFile::ChunkBytes;
+    QTest::newRow("one huge line") << QByteArray() << huge << QByteArray() << QStringList{nulLine}
+                                   << LineFile::MaxReadBytes + LineFile::ChunkBytes;
+    QTest::newRow("100 MB line, then 79 lines")
+        << QByteArray() << qint64(100'000'000) << "\r\n" + numberedLines(79)
+        << QStringList{nulLine} + numberedTexts(79) << qint64(100'000'000) + LineFile::ChunkBytes;
 }
 
 void TestSettings::largeFileReadIsBounded()
 {
     QFETCH(QByteArray, head);
+    QFETCH(qint64, nulBytes);
+    QFETCH(QByteArray, tail);
     QFETCH(QStringList, expected);
     QFETCH(qint64, mostBytesRead);
     const QString path = pathOf(StationFile::FileName);
@@ -274,7 +303,9 @@ void TestSettings::largeFileReadIsBounded()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(head), head.size());
-        QVERIFY(file.resize(256 * 1024 * 1024));
+        QVERIFY(file.resize(head.size() + nulBytes));
+        QVERIFY(file.seek(file.size()));
+        QCOMPARE(file.write(tail), tail.size());
     }
 
     const qint64 before = bytesReadByProcess();
@@ -347,8 +378,9 @@ void TestSettings::failedWriteKeepsOldFile_data()
 
     for (const bool station : {true, false}) {
         const char *file = station ? "station file" : "port file";
-        for (const char *failure :
-             {"name taken by a folder", "read-only folder", "disk full", "folder missing"})
+        for (const char *failure : {"name taken by a folder", "read-only folder and file",
+                                    "disk full", "file-size limit, SIGXFSZ at its default",
+                                    "folder missing"})
             QTest::addRow("%s, %s", file, failure) << station << QString::fromLatin1(failure);
     }
 }
@@ -375,23 +407,36 @@ void TestSettings::failedWriteKeepsOldFile()
                        : PortFile::write(path, u"COM9:"_s, &error);
     };
     bool written = false;
-    if (failure == "read-only folder") {
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (failure == "read-only folder and file") {
+        // A folder that takes no new file holding a file that may be written is written in
+        // place; with the file read-only too, nothing may be written.
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::ExeOwner | QFile::ExeGroup |
+                                                  QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(oldFile, readOnly));
+#ifdef Q_OS_UNIX
+        const Unprivileged unprivileged;
+        QVERIFY(unprivileged.modesBite());
+#endif
         QFile probe(folder + u"/probe"_s);
         if (probe.open(QIODevice::WriteOnly))
             QSKIP("running with rights that write into read-only folders");
         written = write();
-    } else if (failure == "disk full") {
+    } else if (failure == "disk full" || failure.startsWith(u"file-size limit")) {
 #ifdef Q_OS_UNIX
-        // The largest file this process may write stands in for a disk that fills up.
+        // The largest file this process may write stands in for a disk that fills up. Going
+        // beyond it sends SIGXFSZ, which ends the process unless it is ignored: the first row
+        // ignores it, the second leaves it at its default, as the program has it.
+        const bool ignoreSignal = failure == "disk full";
         rlimit limit;
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
         const rlimit small{4, limit.rlim_max};
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto oldHandler = std::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         written = write();
         setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, oldHandler);
+        const auto handlerAfter = std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(handlerAfter == (ignoreSignal ? SIG_IGN : SIG_DFL)); // the save put it back
 #else
         QSKIP("no file size limit to stand in for a full disk");
 #endif
