@@ -26,6 +26,8 @@ OpenError::Cause causeOfErrno(int code)
     case ENOTTY:
     case EINVAL:
         return OpenError::Cause::SettingsRefused;
+    case ENAMETOOLONG:
+        return OpenError::Cause::NameTooLong;
     }
     return OpenError::Cause::Other;
 }
@@ -128,6 +130,20 @@ QString settingsRefused(const OpenFailure &failure)
         .arg(portLabel(failure));
 }
 
+// The name itself may run to thousands of characters: only its start is shown.
+QString nameTooLong(const OpenFailure &failure)
+{
+    constexpr int Shown = 40;
+    const QString typed = withoutTrailingColons(failure.portName);
+    const QString name = typed.isEmpty() ? failure.devicePath : typed;
+    const QString start = name.size() > Shown ? name.left(Shown) + QChar(0x2026) : name;
+    return QStringLiteral("The port name of %1 characters is too long:\n"
+                          "  %2\n"
+                          "Type a shorter name or path for the device, for example %3.")
+        .arg(name.size())
+        .arg(start, exampleName());
+}
+
 QString noPortName()
 {
     return QStringLiteral("No port name was given.\n"
@@ -163,7 +179,9 @@ OpenError::Cause OpenError::causeOf(const OpenFailure &failure)
     }
     const Cause reported = causeOfError(failure.error);
     const Cause told = causeOfErrno(failure.posixErrno);
-    if (reported == Cause::Other)
+    // QSerialPort says PermissionError when the name of the lock file it makes from the
+    // device's name is too long; only errno tells.
+    if (reported == Cause::Other || told == Cause::NameTooLong)
         return told;
     // QSerialPort says PermissionError also when another program holds the port's lock.
     if (reported == Cause::NoPermission &&
@@ -192,6 +210,8 @@ QString OpenError::details(const OpenFailure &failure)
         return portInUse(failure);
     case Cause::SettingsRefused:
         return settingsRefused(failure);
+    case Cause::NameTooLong:
+        return nameTooLong(failure);
     case Cause::Other:
         break;
     }

@@ -40,6 +40,9 @@ public:
         NoPermission,
         PortInUse,
         SettingsRefused,
+        // The name is longer than the system takes for a path, or for the lock file that
+        // is named after the device.
+        NameTooLong,
         Other,
     };
 

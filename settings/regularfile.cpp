@@ -22,8 +22,8 @@ FileSnapshot::State openForReading(QFile &file, const QString &path)
 #ifdef Q_OS_UNIX
     // Without O_NONBLOCK, a FIFO put in the file's place since the look above would hold the
     // open until someone writes to it; for a regular file the flag changes nothing.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Unreadable;
     struct stat status = {};
@@ -37,8 +37,7 @@ FileSnapshot::State openForReading(QFile &file, const QString &path)
     if (!info.exists())
         return State::Missing;
     file.setFileName(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? State::Read
-                                                                    : State::Unreadable;
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? State::Read : State::Unreadable;
 #endif
 }
 

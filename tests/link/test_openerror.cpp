@@ -157,6 +157,17 @@ void TestOpenError::text_data()
     addRow("settings not understood", failure("ttyUSB0", "", QSerialPort::NoError, 0),
            Cause::BadSettings, {"\"ttyUSB0\"", "not valid", "38400,N,8,1"});
 
+    const QString longName = "/dev/" + QString(10000, 'x');
+    addRow("name too long for the lock file",
+           failure(longName, longName, QSerialPort::PermissionError, ENAMETOOLONG),
+           Cause::NameTooLong,
+           {"port name of 10005 characters is too long:\n  " + longName.left(40) + QChar(0x2026) +
+                "\n",
+            "shorter name"});
+    addRow("short name, errno says too long",
+           failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::UnknownError, ENAMETOOLONG),
+           Cause::NameTooLong, {"port name of 7 characters is too long:\n  ttyUSB0\n"});
+
     addRow("a folder", failure("/tmp", "/tmp", QSerialPort::UnknownError, EISDIR), Cause::Other,
            {"\"/tmp\" could not be opened", qt_error_string(EISDIR)});
     addRow("nothing known", failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::UnknownError, 0),
@@ -187,7 +198,14 @@ void TestOpenError::text()
 
 namespace {
 
-enum class Setup { Missing, NotATerminal, HeldByAnotherPort, ModeForbids, HeldByAnotherUser };
+enum class Setup {
+    Missing,
+    NotATerminal,
+    HeldByAnotherPort,
+    ModeForbids,
+    HeldByAnotherUser,
+    NameTooLong,
+};
 
 #ifdef Q_OS_UNIX
 
@@ -242,6 +260,7 @@ void TestOpenError::realFailures_data()
         << Setup::HeldByAnotherPort << Cause::PortInUse;
     QTest::newRow("pty whose mode forbids opening") << Setup::ModeForbids << Cause::NoPermission;
     QTest::newRow("pty held by another user") << Setup::HeldByAnotherUser << Cause::PortInUse;
+    QTest::newRow("name too long for the lock file") << Setup::NameTooLong << Cause::NameTooLong;
 }
 
 void TestOpenError::realFailures()
@@ -253,13 +272,16 @@ void TestOpenError::realFailures()
     if (setup == Setup::Missing) {
         path = QStringLiteral("/dev/trelmo-no-such-port");
         outcome = openDevice(path);
+    } else if (setup == Setup::NameTooLong) {
+        path = QStringLiteral("/dev/") + QString(10000, 'x');
+        outcome = openDevice(path);
     }
 #ifdef Q_OS_UNIX
     PseudoTerminal pty;
     if (setup == Setup::NotATerminal) {
         path = QStringLiteral("/dev/null");
         outcome = openDevice(path);
-    } else if (setup != Setup::Missing) {
+    } else if (setup != Setup::Missing && setup != Setup::NameTooLong) {
         QVERIFY2(pty.isOpen(), "no pseudo-terminal");
         path = pty.slavePath();
     }
@@ -289,7 +311,7 @@ void TestOpenError::realFailures()
             QSKIP("this program could not be run as user nobody");
     }
 #else
-    if (setup != Setup::Missing)
+    if (setup != Setup::Missing && setup != Setup::NameTooLong)
         QSKIP("pseudo-terminals are a POSIX device");
 #endif
     QVERIFY(outcome);

@@ -53,8 +53,7 @@ bool putFile(const QString &path, const QByteArray &bytes)
 mode_t kindOf(const QString &path)
 {
     struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT
-                                                                       : 0;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 mode_t modeOf(const QString &path)
@@ -247,8 +246,8 @@ void TestHostileFiles::reading_data()
     QTest::newRow("a link to a file") << Setup::LinkToFile << State::Read << numberedTexts(80);
     QTest::newRow("a link leading nowhere")
         << Setup::LinkLeadingNowhere << State::Missing << QStringList();
-    QTest::newRow("a link to a device") << Setup::LinkToDevice << State::Unreadable
-                                        << QStringList();
+    QTest::newRow("a link to a device")
+        << Setup::LinkToDevice << State::Unreadable << QStringList();
 }
 
 void TestHostileFiles::reading()
@@ -377,8 +376,7 @@ void TestHostileFiles::folderTakingNoNewFile()
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(putFile(path, numberedLines(80)));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), fileMayBeWritten ? 0666 : 0444) == 0);
-    QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderTakesNewFiles ? 0777 : 0555) ==
-            0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderTakesNewFiles ? 0777 : 0555) == 0);
     const ino_t inodeBefore = inodeOf(path);
 
     QString error;
@@ -417,7 +415,8 @@ void TestHostileFiles::snapshotTellsChanges_data()
     QTest::addColumn<bool>("asAboutToBeSaved");
 
     QTest::newRow("untouched") << true << Change::None << true << false;
-    QTest::newRow("rewritten with the same bytes") << true << Change::RewrittenSame << true << false;
+    QTest::newRow("rewritten with the same bytes")
+        << true << Change::RewrittenSame << true << false;
     QTest::newRow("one byte changed") << true << Change::OneByteChanged << false << false;
     QTest::newRow("a line added after the 80th")
         << true << Change::LineAddedAfterThe80th << false << false;

@@ -226,16 +226,18 @@ void TestSettings::readContents_data()
         << true << QByteArray(3'000'000, 'x') + "\r\n" + numberedLines(79)
         << QStringList{longX} + numberedTexts(79);
     QTest::newRow("UTF-8 byte-order mark: UTF-8 lines")
-        << true << "\xEF\xBB\xBF"
-                   "98500\r\nS\xC3\xBC"
-                   "d Welle \xE2\x82\xAC\r\n\xCE\xA9\r\n"_ba
+        << true
+        << "\xEF\xBB\xBF"
+           "98500\r\nS\xC3\xBC"
+           "d Welle \xE2\x82\xAC\r\n\xCE\xA9\r\n"_ba
         << QStringList{u"98500"_s, u"Süd Welle €"_s, u"Ω"_s};
     QTest::newRow("byte-order mark alone") << true << "\xEF\xBB\xBF"_ba << QStringList();
     QTest::newRow("start of a byte-order mark is code page text")
         << true << "\xEF\xBB\r\n"_ba << QStringList{u"ï»"_s};
     QTest::newRow("byte-order mark after the start is code page text")
-        << true << "a\r\n\xEF\xBB\xBF"
-                   "b\r\n"_ba
+        << true
+        << "a\r\n\xEF\xBB\xBF"
+           "b\r\n"_ba
         << QStringList{u"a"_s, u"ï»¿b"_s};
 }
 
@@ -378,9 +380,9 @@ void TestSettings::failedWriteKeepsOldFile_data()
 
     for (const bool station : {true, false}) {
         const char *file = station ? "station file" : "port file";
-        for (const char *failure : {"name taken by a folder", "read-only folder and file",
-                                    "disk full", "file-size limit, SIGXFSZ at its default",
-                                    "folder missing"})
+        for (const char *failure :
+             {"name taken by a folder", "read-only folder and file", "disk full",
+              "file-size limit, SIGXFSZ at its default", "folder missing"})
             QTest::addRow("%s, %s", file, failure) << station << QString::fromLatin1(failure);
     }
 }

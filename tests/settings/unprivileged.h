@@ -30,8 +30,8 @@ public:
     {
         if (!m_wasRoot)
             return;
-        [[maybe_unused]] const bool restored = seteuid(0) == 0 && setegid(0) == 0 &&
-                                               setgroups(m_groups.size(), m_groups.data()) == 0;
+        [[maybe_unused]] const bool restored =
+            seteuid(0) == 0 && setegid(0) == 0 && setgroups(m_groups.size(), m_groups.data()) == 0;
     }
     Unprivileged(const Unprivileged &) = delete;
     Unprivileged &operator=(const Unprivileged &) = delete;

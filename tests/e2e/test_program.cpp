@@ -1,0 +1,253 @@
+#include "pseudoterminal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <linux/input.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "old " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+#ifdef Q_OS_LINUX
+
+// A keyboard for the program: a FIFO that Qt's evdev keyboard plugin reads as if it were an
+// input device, so that keys reach the window on the offscreen platform. The plugin takes
+// only device names under /dev; /dev/shm is a folder anyone may write there.
+class FifoKeyboard
+{
+public:
+    FifoKeyboard() : m_dir(u"/dev/shm/trelmo-keys-XXXXXX"_s)
+    {
+        m_ready = m_dir.isValid() && ::mkfifo(QFile::encodeName(path()).constData(), 0600) == 0;
+    }
+    ~FifoKeyboard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isReady() const { return m_ready; }
+    QString path() const { return m_dir.filePath(u"keyboard"_s); }
+    // What the program's environment names as its keyboard.
+    QString pluginSpec() const { return u"evdevkeyboard:"_s + path(); }
+
+    // True once the program has the FIFO open for reading.
+    bool connect()
+    {
+        if (m_fd < 0)
+            m_fd = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+        return m_fd >= 0;
+    }
+
+    // Presses and lets go of each key in turn; upper-case letters with the shift key.
+    void type(const QString &text)
+    {
+        for (const QChar ch : text) {
+            const bool shifted = ch.isUpper();
+            if (shifted)
+                event(KEY_LEFTSHIFT, 1);
+            press(codeOf(ch.toLower()));
+            if (shifted)
+                event(KEY_LEFTSHIFT, 0);
+        }
+    }
+    void press(quint16 code)
+    {
+        event(code, 1);
+        event(code, 0);
+    }
+    void pressWithShift(quint16 code)
+    {
+        event(KEY_LEFTSHIFT, 1);
+        press(code);
+        event(KEY_LEFTSHIFT, 0);
+    }
+
+private:
+    static quint16 codeOf(QChar ch)
+    {
+        static const char *const Rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+        static const quint16 FirstCodes[] = {KEY_1, KEY_Q, KEY_A, KEY_Z};
+        for (int row = 0; row < 4; ++row) {
+            if (const char *at = std::strchr(Rows[row], ch.toLatin1()); at && ch.unicode())
+                return quint16(FirstCodes[row] + (at - Rows[row]));
+        }
+        return ch == u' ' ? KEY_SPACE : KEY_RESERVED;
+    }
+    void event(quint16 code, qint32 value)
+    {
+        const input_event events[2] = {{{}, EV_KEY, code, value}, {{}, EV_SYN, SYN_REPORT, 0}};
+        [[maybe_unused]] const ssize_t written = ::write(m_fd, events, sizeof events);
+    }
+
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+    int m_fd = -1;
+};
+
+#endif
+
+} // namespace
+
+enum class Situation { Plain, FileSizeLimitAtExit, StationFileIsFifo };
+enum class Stop { BurstOfMixedSignals, TermUntilItEnds };
+Q_DECLARE_METATYPE(Situation)
+Q_DECLARE_METATYPE(Stop)
+
+// The program as the user starts it: the real trelmo-radio in a folder of its own on the
+// offscreen platform, its port a pseudo-terminal, keys typed through a FIFO keyboard. Stop
+// signals end it in whatever it does, and the edits are saved.
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endsAndSaves_data();
+    void endsAndSaves();
+};
+
+void TestProgram::endsAndSaves_data()
+{
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<Stop>("stop");
+
+    QTest::newRow("1000 mixed stop signals right after an edit")
+        << Situation::Plain << Stop::BurstOfMixedSignals;
+    QTest::newRow("file-size limit below the station file at exit")
+        << Situation::FileSizeLimitAtExit << Stop::TermUntilItEnds;
+    QTest::newRow("a FIFO named like the station file")
+        << Situation::StationFileIsFifo << Stop::TermUntilItEnds;
+}
+
+void TestProgram::endsAndSaves()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(Situation, situation);
+    QFETCH(Stop, stop);
+    FifoKeyboard keyboard;
+    if (!keyboard.isReady())
+        QSKIP("no /dev/shm to hold the FIFO keyboard");
+    PseudoTerminal pty;
+    QVERIFY2(pty.isOpen(), "no pseudo-terminal");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stationFile = dir.filePath(u"Trelmofreq.ini"_s);
+    const QString portFile = dir.filePath(u"COM.ini"_s);
+    QVERIFY(putFile(portFile, pty.slavePath().toLocal8Bit() + "\r\n"));
+    const QByteArray oldStations = numberedLines(80);
+    if (situation == Situation::StationFileIsFifo)
+        QVERIFY(::mkfifo(QFile::encodeName(stationFile).constData(), 0644) == 0);
+    else
+        QVERIFY(putFile(stationFile, oldStations));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setWorkingDirectory(dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QT_QPA_GENERIC_PLUGINS"_s, keyboard.pluginSpec());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TRELMO_RADIO_PATH), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    const auto killLeftOver = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(keyboard.connect(), 20000);
+
+    // "Open", the port box and the volume slider come first in the tab order, then FM slot 1:
+    // its frequency box, its "kHz" button, its name box. Pressing "kHz" sends the frequency
+    // to the receiver: once it is on the line, every key before it has reached the window.
+    keyboard.press(KEY_TAB);
+    keyboard.press(KEY_TAB);
+    keyboard.press(KEY_TAB);
+    keyboard.type(u"98500"_s);
+    keyboard.press(KEY_TAB);
+    keyboard.press(KEY_TAB);
+    keyboard.type(u"Jazz"_s);
+    keyboard.pressWithShift(KEY_TAB);
+    keyboard.press(KEY_SPACE);
+    QByteArray line;
+    QTRY_VERIFY_WITH_TIMEOUT((line += pty.receive(1, 20)).contains("98500\r"), 20000);
+    QVERIFY2(line.startsWith('f'), line.constData());
+
+    const pid_t pid = pid_t(program.processId());
+    if (situation == Situation::FileSizeLimitAtExit) {
+        // Smaller than the station file, larger than the port file.
+        const rlimit limit{100, 100};
+        QCOMPARE(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+    }
+    if (stop == Stop::BurstOfMixedSignals) {
+        for (int i = 0; i < 1000; ++i)
+            ::kill(pid, i % 3 == 0 ? SIGTERM : i % 3 == 1 ? SIGINT : SIGHUP);
+        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 30000);
+    } else {
+        // A message that comes up at exit (a save that failed) goes with the next signal.
+        const auto stopped = [&] {
+            if (program.state() == QProcess::NotRunning)
+                return true;
+            ::kill(pid, SIGTERM);
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stopped(), 30000);
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    QCOMPARE(fileBytes(portFile), pty.slavePath().toLocal8Bit() + "\r\n");
+    switch (situation) {
+    case Situation::Plain:
+        QCOMPARE(fileBytes(stationFile), "98500\r\nJazz\r\n" + oldStations.mid(14));
+        break;
+    case Situation::FileSizeLimitAtExit:
+        QCOMPARE(fileBytes(stationFile), oldStations);
+        break;
+    case Situation::StationFileIsFifo: {
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(stationFile).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        break;
+    }
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             (QStringList{u"COM.ini"_s, u"Trelmofreq.ini"_s}));
+#else
+    QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
