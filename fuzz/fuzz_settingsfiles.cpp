@@ -36,19 +36,24 @@ QString fileHolding(const QByteArray &bytes)
     return path;
 }
 
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
 // The lines of a file as linefile.h describes them, read byte by byte: CR LF, a lone LF or a
 // lone CR ends a line, a line keeps its first MaxLineBytes bytes, only the first MaxReadBytes
-// bytes of the file are read, a UTF-8 byte-order mark at the start makes the lines UTF-8, and
-// a last line without a line end counts unless it is empty. Left out of the coverage that
-// steers libFuzzer, which is the reader's to give.
+// bytes of the file are read, after a UTF-8 byte-order mark at the start every line that is
+// valid UTF-8 (it comes back whole from UTF-16) is UTF-8, a U+FEFF at a line's start
+// included, and a last line without a line end counts unless it is empty. Left out of the
+// coverage that steers libFuzzer, which is the reader's to give.
 __attribute__((no_sanitize("coverage"))) QStringList slowLines(const QByteArray &file, int maxLines)
 {
     QByteArray read = file.left(LineFile::MaxReadBytes);
-    const bool utf8 = read.startsWith("\xEF\xBB\xBF");
+    const bool utf8 = read.startsWith(ByteOrderMark);
     if (utf8)
-        read.remove(0, 3);
+        read.remove(0, ByteOrderMark.size());
+    // Behind a letter, so that fromUtf8() keeps a U+FEFF at the line's start as a character.
     const auto text = [utf8](const QByteArray &line) {
-        return utf8 ? QString::fromUtf8(line) : CodePage::toUnicode(line);
+        const QString asUtf8 = QString::fromUtf8('a' + line);
+        return utf8 && asUtf8.toUtf8() == 'a' + line ? asUtf8.mid(1) : CodePage::toUnicode(line);
     };
     QStringList lines;
     QByteArray line;
@@ -118,8 +123,10 @@ void checkReaders(const QByteArray &bytes)
     const std::optional<QString> port = PortFile::read(path);
     if (port && (port->contains(u'\r') || port->contains(u'\n')))
         PropertyCheck::fail("the port file gives one line", shown, *port);
+    // No line at all (an empty file, or a byte-order mark alone) keeps the default.
+    const QStringList firstLine = slowLines(bytes, 1);
     const std::optional<QString> expectedPort =
-        bytes.isEmpty() ? std::nullopt : std::optional<QString>(slowLines(bytes, 1).value(0));
+        firstLine.isEmpty() ? std::nullopt : std::optional<QString>(firstLine.first());
     if (port != expectedPort)
         PropertyCheck::fail(
             "the port file gives its first line", shown,
@@ -180,6 +187,12 @@ void checkRoundTrip(const QByteArray &bytes)
     expected.resize(StationFile::LineCount);
     for (QString &text : expected)
         text.replace(u'\r', u'?').replace(u'\n', u'?');
+    // A first text that begins with the code page's "ï»¿" makes a file that begins with a
+    // byte-order mark, and that reads as UTF-8 where it can.
+    if (expectedFile.startsWith(ByteOrderMark)) {
+        expected = slowLines(expectedFile, StationFile::LineCount);
+        expected.resize(StationFile::LineCount);
+    }
     const QStringList readBack = StationFile::read(path);
     if (readBack != expected)
         PropertyCheck::fail("the station file reads back what was written",

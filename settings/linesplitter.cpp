@@ -3,6 +3,8 @@
 #include "codepage.h"
 #include "linefile.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace {
@@ -53,8 +55,21 @@ void LineSplitter::split(const char *at, const char *end)
 
 void LineSplitter::endLine()
 {
-    m_lines.append(m_utf8 ? QString::fromUtf8(m_line) : CodePage::toUnicode(m_line));
+    m_lines.append(textOf(m_line));
     m_line.clear();
+}
+
+QString LineSplitter::textOf(const QByteArray &line) const
+{
+    if (m_utf8) {
+        // Each line on its own, and a U+FEFF at a line's start is a character like any other.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+        const QString text = utf8(line);
+        if (!utf8.hasError())
+            return text;
+    }
+    return CodePage::toUnicode(line);
 }
 
 QStringList LineSplitter::finish()

@@ -7,7 +7,9 @@
 // LF or a lone CR ends a line. A line keeps its first LineFile::MaxLineBytes bytes; the rest
 // of a longer line is passed over up to its line end, so that the lines after it keep their
 // places. The lines are in the 8-bit code page, unless the file begins with a UTF-8
-// byte-order mark, as files saved by many editors do: then they are UTF-8.
+// byte-order mark, as files saved by many editors do: then they are UTF-8, each line that is
+// valid UTF-8. A line that is not stays in the code page: the panel writes the code page, and
+// a file it wrote after taking a byte-order mark for text (as it once did) begins with one.
 class LineSplitter
 {
 public:
@@ -22,6 +24,7 @@ public:
 private:
     void split(const char *at, const char *end);
     void endLine();
+    QString textOf(const QByteArray &line) const;
 
     int m_maxLines;
     QStringList m_lines;

@@ -231,6 +231,19 @@ void TestSettings::readContents_data()
            "98500\r\nS\xC3\xBC"
            "d Welle \xE2\x82\xAC\r\n\xCE\xA9\r\n"_ba
         << QStringList{u"98500"_s, u"Süd Welle €"_s, u"Ω"_s};
+    QTest::newRow("byte-order mark, a line not UTF-8 stays in the code page")
+        << true
+        << "\xEF\xBB\xBF"
+           "98500\r\nS\xFC"
+           "d \xC3\xA9\r\nS\xC3\xBC"
+           "d\r\n"_ba
+        << QStringList{u"98500"_s, u"Süd Ã©"_s, u"Süd"_s};
+    QTest::newRow("byte-order mark, U+FEFF at a later line's start kept")
+        << true
+        << "\xEF\xBB\xBF"
+           "a\r\n\xEF\xBB\xBF"
+           "b\r\n"_ba
+        << QStringList{u"a"_s, u"\uFEFFb"_s};
     QTest::newRow("byte-order mark alone") << true << "\xEF\xBB\xBF"_ba << QStringList();
     QTest::newRow("start of a byte-order mark is code page text")
         << true << "\xEF\xBB\r\n"_ba << QStringList{u"ï»"_s};
@@ -332,6 +345,8 @@ void TestSettings::portFile_data()
     QTest::newRow("only the first line") << true << "COM3:\nCOM4:\n"_ba << true << u"COM3:"_s;
     QTest::newRow("comma kept") << true << "COM5:,x\r\n"_ba << true << u"COM5:,x"_s;
     QTest::newRow("blanks kept, no line end") << true << " ttyUSB0 "_ba << true << u" ttyUSB0 "_s;
+    QTest::newRow("byte-order mark alone keeps the default")
+        << true << "\xEF\xBB\xBF"_ba << false << QString();
 }
 
 void TestSettings::portFile()
