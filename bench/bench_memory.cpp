@@ -23,9 +23,11 @@
 namespace {
 
 constexpr int ReplyDelayMs = 5;
-constexpr double StartPauseMs = ReceiverProtocol::SlotStartPauseMs;
-constexpr double CharacterPauseMs = ReceiverProtocol::CharacterPauseMs;
-constexpr double EndPauseMs = ReceiverProtocol::SlotEndPauseMs;
+// The pauses of a memory command as the receiver's description gives them, written out here
+// so that a wrong constant in the protocol shows as a run below its floor.
+constexpr double StartPauseMs = 10;
+constexpr double CharacterPauseMs = 20;
+constexpr double EndPauseMs = 200;
 constexpr int RepliesAwaitedPerSlot = 3;
 constexpr double Goal = 1.02;
 

@@ -14,8 +14,7 @@ void ReceiverProtocol::SendText(const QString &text, double pauseMs)
 {
     for (const char byte : CodePage::fromUnicode(text)) {
         m_serial.SENDBYTE(int16_t(static_cast<unsigned char>(byte)));
-        if (pauseMs > 0)
-            m_serial.DELAY(pauseMs);
+        pause(pauseMs);
     }
 }
 
@@ -24,64 +23,84 @@ void ReceiverProtocol::AwaitReply()
     m_serial.READSTRING();
 }
 
-void ReceiverProtocol::sendLetter(char letter)
-{
-    m_serial.SENDBYTE(int16_t(letter));
-    AwaitReply();
-}
-
-void ReceiverProtocol::endLine()
-{
-    m_serial.SENDBYTE(LineEnd);
-}
-
 void ReceiverProtocol::Properties(const PendingProperty &pending)
 {
-    sendLetter('p');
-    SendNumber(pending.PropNumber);
-    endLine();
-    AwaitReply();
-    SendNumber(pending.PropValue);
-    endLine();
-    AwaitReply();
+    const ReceiverCommand &command = ReceiverCommands::Properties;
+    begin(command);
+    numberLine(command, 1, pending.PropNumber);
+    numberLine(command, 2, pending.PropValue);
+    finish(command);
 }
 
 void ReceiverProtocol::SendTune(const QString &frequencyText)
 {
-    sendLetter('f');
-    SendText(frequencyText, 0);
-    endLine();
-    AwaitReply();
+    const ReceiverCommand &command = ReceiverCommands::Tune;
+    begin(command);
+    textLine(command, 1, frequencyText);
+    finish(command);
 }
 
 void ReceiverProtocol::StoreFmSlot(int slotNumber, const StationSlot &slot,
                                    const std::function<void()> &letEventsRun)
 {
-    sendLetter('n');
-    if (letEventsRun)
-        letEventsRun();
-    m_serial.DELAY(SlotStartPauseMs);
-    SendNumber(slotNumber);
-    endLine();
-    AwaitReply();
-    SendText(slot.frequencyText(), CharacterPauseMs);
-    endLine();
-    AwaitReply();
-    m_serial.DELAY(SlotEndPauseMs);
+    const ReceiverCommand &command = ReceiverCommands::FmSlot;
+    begin(command, letEventsRun);
+    numberLine(command, 1, slotNumber);
+    textLine(command, 2, slot.frequencyText());
+    finish(command);
 }
 
 void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
 {
-    sendLetter('m');
-    m_serial.DELAY(SlotStartPauseMs);
-    SendNumber(slotNumber);
-    endLine();
-    AwaitReply();
-    SendText(slot.frequencyText(), CharacterPauseMs);
-    endLine();
-    AwaitReply();
+    const ReceiverCommand &command = ReceiverCommands::AmSlot;
+    begin(command);
+    numberLine(command, 1, slotNumber);
+    textLine(command, 2, slot.frequencyText());
     // The receiver's answer to the name line is not awaited; the drain timer takes it.
-    SendText(slot.nameText(), CharacterPauseMs);
-    endLine();
-    m_serial.DELAY(SlotEndPauseMs);
+    textLine(command, 3, slot.nameText());
+    finish(command);
+}
+
+void ReceiverProtocol::begin(const ReceiverCommand &command,
+                             const std::function<void()> &letEventsRun)
+{
+    m_serial.SENDBYTE(int16_t(command.letter));
+    if (command.awaitsReplyAfter(0))
+        AwaitReply();
+    if (command.eventsAfterLetter && letEventsRun)
+        letEventsRun();
+    pause(command.startPauseMs);
+}
+
+// Each line's text is taken by the caller when the line's step begins.
+void ReceiverProtocol::numberLine(const ReceiverCommand &command, int step, int number)
+{
+    Q_ASSERT(command.line(step) == ReceiverCommand::Line::Number);
+    SendNumber(number);
+    endLine(command, step);
+}
+
+void ReceiverProtocol::textLine(const ReceiverCommand &command, int step, const QString &text)
+{
+    Q_ASSERT(command.line(step) == ReceiverCommand::Line::Text);
+    SendText(text, command.characterPauseMs);
+    endLine(command, step);
+}
+
+void ReceiverProtocol::endLine(const ReceiverCommand &command, int step)
+{
+    m_serial.SENDBYTE(ReceiverCommands::LineEnd);
+    if (command.awaitsReplyAfter(step))
+        AwaitReply();
+}
+
+void ReceiverProtocol::finish(const ReceiverCommand &command)
+{
+    pause(command.endPauseMs);
+}
+
+void ReceiverProtocol::pause(double milliseconds)
+{
+    if (milliseconds > 0)
+        m_serial.DELAY(milliseconds);
 }

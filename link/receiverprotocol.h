@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receivercommand.h"
 #include "seriallibrary.h"
 
 #include <QString>
@@ -21,10 +22,10 @@ struct PendingProperty
     int16_t PropValue = 0;
 };
 
-// The four commands the receiver understands. Each is a lowercase letter followed by lines
-// closed by a carriage return; after the letter and after every line the receiver's reply is
-// awaited and thrown away, which paces the exchange. Bytes go out one at a time through the
-// serial library, never assembled into a line first.
+// The four commands the receiver understands, sent by their shapes (receivercommand.h). Each
+// is a lowercase letter followed by lines closed by a carriage return; the receiver's replies
+// are awaited and thrown away, which paces the exchange. Bytes go out one at a time through
+// the serial library, never assembled into a line first.
 class ReceiverProtocol
 {
 public:
@@ -43,16 +44,13 @@ public:
                      const std::function<void()> &letEventsRun);
     void StoreAmSlot(int slotNumber, const StationSlot &slot);
 
-    static constexpr int16_t LineEnd = 13;
-    // The fixed pauses of a memory command: after the letter's reply, after every character
-    // of its texts, and at its end.
-    static constexpr double SlotStartPauseMs = 10;
-    static constexpr double CharacterPauseMs = 20;
-    static constexpr double SlotEndPauseMs = 200;
-
 private:
-    void sendLetter(char letter);
-    void endLine();
+    void begin(const ReceiverCommand &command, const std::function<void()> &letEventsRun = {});
+    void numberLine(const ReceiverCommand &command, int step, int number);
+    void textLine(const ReceiverCommand &command, int step, const QString &text);
+    void endLine(const ReceiverCommand &command, int step);
+    void finish(const ReceiverCommand &command);
+    void pause(double milliseconds);
 
     SerialLibrary &m_serial;
 };

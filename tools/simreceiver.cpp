@@ -1,5 +1,7 @@
 #include "simreceiver.h"
 
+#include "receivercommand.h"
+
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
@@ -15,25 +17,14 @@
 
 namespace {
 
-constexpr quint8 lineEnd = 13;
 constexpr qsizetype longReplySize = 64 * 1024;
 constexpr qsizetype floodChunkSize = 4096;
 
 // Lines that follow each command letter; any other letter is answered and stands alone.
 int linesAfter(char letter)
 {
-    switch (letter) {
-    case 'p':
-        return 2;
-    case 'f':
-        return 1;
-    case 'n':
-        return 2;
-    case 'm':
-        return 3;
-    default:
-        return 0;
-    }
+    const ReceiverCommand *command = ReceiverCommands::byLetter(letter);
+    return command ? command->lineCount() : 0;
 }
 
 QByteArray endingBytes(SimReceiver::Ending ending)
@@ -338,7 +329,7 @@ void SimReceiver::takeByte(quint8 value, qint64 atUs)
             m_inCommand = true;
         return;
     }
-    if (value != lineEnd) {
+    if (value != quint8(ReceiverCommands::LineEnd)) {
         m_lineBytes.append(char(value));
         return;
     }
