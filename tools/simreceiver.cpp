@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -129,6 +130,10 @@ bool SimReceiver::start(QString *error)
     m_stopRequested = false;
     m_vanishRequested = false;
     m_out.clear();
+    m_arriving.clear();
+    m_inWireFreeUs = 0;
+    m_outWireFreeUs = 0;
+    m_taken = 0;
     m_inCommand = false;
     m_commandsDone = 0;
     m_vanishDue = false;
@@ -258,10 +263,16 @@ void SimReceiver::pollOnce()
 {
     const qint64 now = nowUs();
     queueUnsolicited(now);
-    const bool writeNow = !m_out.isEmpty() && m_out.first().dueUs <= now;
+    const qint64 writeAt = nextWriteUs();
+    const bool writeNow = writeAt >= 0 && writeAt <= now;
+    const short readEvents = readingStopped() ? 0 : POLLIN;
     pollfd fds[2] = {{m_wakeRead, POLLIN, 0},
-                     {m_masterFd, short(POLLIN | (writeNow ? POLLOUT : 0)), 0}};
-    if (poll(fds, 2, pollTimeoutMs(now)) < 0)
+                     {m_masterFd, short(readEvents | (writeNow ? POLLOUT : 0)), 0}};
+    // Paced bytes are due every 260 microseconds, finer than poll's milliseconds.
+    const qint64 due = nextDueUs(now);
+    const qint64 waitUs = due < 0 ? -1 : std::max<qint64>(due - now, 0);
+    const timespec timeout{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+    if (ppoll(fds, 2, waitUs < 0 ? nullptr : &timeout, nullptr) < 0)
         return; // EINTR: go round again
     if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -274,46 +285,87 @@ void SimReceiver::pollOnce()
     }
     if (fds[1].revents & POLLIN)
         readLine();
+    takeArrived(nowUs());
     writeDue();
     if (m_vanishDue && !repliesPending())
         closeLine();
 }
 
-int SimReceiver::pollTimeoutMs(qint64 now) const
+// The next moment something is due: a byte that has crossed the line, a byte to write, an
+// unsolicited line; -1 when nothing is. A byte that may be written now is left to poll, which
+// says when the line takes it.
+qint64 SimReceiver::nextDueUs(qint64 now) const
 {
     qint64 due = -1;
-    if (!m_out.isEmpty() && m_out.first().dueUs > now)
-        due = m_out.first().dueUs;
-    if (m_nextUnsolicitedUs > 0 && (due < 0 || m_nextUnsolicitedUs < due))
-        due = m_nextUnsolicitedUs;
-    if (due < 0)
-        return -1;
-    return int((due - now + 999) / 1000);
+    const auto consider = [&due](qint64 at) {
+        if (due < 0 || at < due)
+            due = at;
+    };
+    if (!m_arriving.isEmpty())
+        consider(m_arriving.first().atUs);
+    const qint64 writeAt = nextWriteUs();
+    if (writeAt > now)
+        consider(writeAt);
+    if (m_nextUnsolicitedUs > 0)
+        consider(m_nextUnsolicitedUs);
+    return due;
 }
 
+bool SimReceiver::readingStopped() const
+{
+    const int stopAfter = options().stopReadingAfterBytes;
+    return stopAfter > 0 && m_taken >= stopAfter;
+}
+
+// Bytes read here have left the far side; on a paced line each arrives once it has crossed.
 void SimReceiver::readLine()
 {
+    const bool paced = options().paced;
     char buffer[4096];
-    for (;;) {
-        const ssize_t n = m_masterFd < 0 ? -1 : ::read(m_masterFd, buffer, sizeof buffer);
+    while (!readingStopped()) {
+        const int stopAfter = options().stopReadingAfterBytes;
+        const qint64 room = stopAfter > 0 ? stopAfter - m_taken : qint64(sizeof buffer);
+        const size_t wanted = size_t(std::min<qint64>(room, qint64(sizeof buffer)));
+        const ssize_t n = m_masterFd < 0 ? -1 : ::read(m_masterFd, buffer, wanted);
         if (n <= 0) {
             if (n < 0 && errno == EIO)
                 closeLine(); // the pseudo-terminal is gone; do not spin on it
             return;
         }
-        const qint64 atUs = nowUs();
-        {
-            QMutexLocker lock(&m_mutex);
-            m_received.append(buffer, n);
-            for (ssize_t i = 0; i < n; ++i)
-                m_records.append({atUs, quint8(buffer[i])});
-            m_changed.wakeAll();
-        }
+        m_taken += n;
+        const qint64 readUs = nowUs();
         for (ssize_t i = 0; i < n; ++i) {
-            if (m_onByte)
-                m_onByte({atUs, quint8(buffer[i])});
-            takeByte(quint8(buffer[i]), atUs);
+            qint64 atUs = readUs;
+            if (paced) {
+                m_inWireFreeUs = std::max(m_inWireFreeUs, readUs) + WireByteUs;
+                atUs = m_inWireFreeUs;
+            }
+            m_arriving.append({atUs, quint8(buffer[i])});
         }
+    }
+}
+
+void SimReceiver::takeArrived(qint64 now)
+{
+    qsizetype arrived = 0;
+    while (arrived < m_arriving.size() && m_arriving.at(arrived).atUs <= now)
+        ++arrived;
+    if (arrived == 0)
+        return;
+    const QList<ReceivedByte> bytes = m_arriving.first(arrived);
+    m_arriving.remove(0, arrived);
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const ReceivedByte &b : bytes) {
+            m_received.append(char(b.value));
+            m_records.append(b);
+        }
+        m_changed.wakeAll();
+    }
+    for (const ReceivedByte &b : bytes) {
+        if (m_onByte)
+            m_onByte(b);
+        takeByte(b.value, b.atUs);
     }
 }
 
@@ -360,14 +412,15 @@ void SimReceiver::queueReply(qint64 atUs)
 {
     const Options o = options();
     if (!o.silent)
-        enqueue({replyBytes(o), atUs + qint64(o.replyDelayMs) * 1000, true});
+        enqueue({replyBytes(o), atUs + qint64(o.replyDelayMs + o.latencyMs) * 1000, true});
 }
 
 void SimReceiver::queueUnsolicited(qint64 now)
 {
     const Options o = options();
+    const qint64 latencyUs = qint64(o.latencyMs) * 1000;
     if (o.flood && m_out.isEmpty())
-        enqueue({floodChunk(o), now, false});
+        enqueue({floodChunk(o), now + latencyUs, false});
     if (o.unsolicitedEveryMs <= 0) {
         m_nextUnsolicitedUs = 0;
         return;
@@ -376,7 +429,7 @@ void SimReceiver::queueUnsolicited(qint64 now)
     if (m_nextUnsolicitedUs == 0 || m_nextUnsolicitedUs > now + periodUs)
         m_nextUnsolicitedUs = now + periodUs;
     if (now >= m_nextUnsolicitedUs) {
-        enqueue({unsolicitedBytes(o), now, false});
+        enqueue({unsolicitedBytes(o), now + latencyUs, false});
         m_nextUnsolicitedUs = now + periodUs;
     }
 }
@@ -390,15 +443,27 @@ void SimReceiver::enqueue(Outgoing outgoing)
     m_out.insert(at, std::move(outgoing));
 }
 
+// When the next byte may be written: when the head of the queue is due and, on a paced
+// line, once the byte before it has crossed. -1 when nothing waits.
+qint64 SimReceiver::nextWriteUs() const
+{
+    if (m_out.isEmpty())
+        return -1;
+    const qint64 due = m_out.first().dueUs;
+    return options().paced ? std::max(due, m_outWireFreeUs) + WireByteUs : due;
+}
+
 void SimReceiver::writeDue()
 {
+    const bool paced = options().paced;
     while (!m_out.isEmpty() && m_masterFd >= 0) {
         Outgoing &head = m_out.first();
         const qint64 now = nowUs();
-        if (head.dueUs > now)
+        if (nextWriteUs() > now)
             return;
-        const ssize_t n = ::write(m_masterFd, head.data.constData() + head.written,
-                                  size_t(head.data.size() - head.written));
+        const size_t left = size_t(head.data.size() - head.written);
+        const ssize_t n =
+            ::write(m_masterFd, head.data.constData() + head.written, paced ? 1 : left);
         if (n <= 0)
             return; // the line is full: poll waits until it takes more
         if (head.reply && head.written == 0) {
@@ -406,6 +471,8 @@ void SimReceiver::writeDue()
             m_replyTimes.append(now);
             m_changed.wakeAll();
         }
+        // The next paced byte follows this one by a byte's time from when it really left.
+        m_outWireFreeUs = now;
         head.written += n;
         if (head.written == head.data.size())
             m_out.removeFirst();

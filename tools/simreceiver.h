@@ -14,11 +14,16 @@ class QThread;
 
 // A simulated receiver at the far end of a pseudo-terminal. It answers the command letter and
 // every line of the receiver's four commands, records every byte it receives with its arrival
-// time, and can misbehave on request (silence, delays, garbage, floods, a vanishing device).
+// time, and can misbehave on request (silence, delays, garbage, floods, a vanishing device,
+// a receiver that stops reading). It can also behave like a real line: bytes that cross at
+// 38400 baud, and a USB adapter that holds what the receiver sends for its latency time.
 // The receiver runs on its own thread, so the thread that drives the serial line may block.
 class SimReceiver
 {
 public:
+    // One byte of 38400 8N1 on the wire: ten bits, start and stop bit included.
+    static constexpr qint64 WireByteUs = 260;
+
     enum class Ending { CrLf, Cr, Lf, None };
     struct Options
     {
@@ -35,6 +40,15 @@ public:
         // replies written. Replies the far side has not read yet go with it, as they do
         // when an adapter is pulled out.
         int vanishAfterCommands = 0;
+        // Bytes cross the line one at a time, WireByteUs each, in both directions: a byte
+        // arrives once it and every byte before it have crossed.
+        bool paced = false;
+        // Everything the receiver sends reaches the far side this much later, as through a
+        // USB adapter that holds received bytes until its latency timer runs out.
+        int latencyMs = 0;
+        // 0: never; else the receiver takes nothing more from the line once it has taken
+        // that many bytes (until the option is set to 0 again), so that the line fills up.
+        int stopReadingAfterBytes = 0;
     };
     struct ReceivedByte
     {
@@ -90,8 +104,11 @@ private:
     void closeAll();
     void run();
     void pollOnce();
-    int pollTimeoutMs(qint64 now) const;
+    qint64 nextDueUs(qint64 now) const;
+    bool readingStopped() const;
     void readLine();
+    void takeArrived(qint64 now);
+    qint64 nextWriteUs() const;
     void takeByte(quint8 value, qint64 atUs);
     void finishCommand(qint64 atUs);
     void queueReply(qint64 atUs);
@@ -115,6 +132,10 @@ private:
 
     // Owned by the receiver's thread while it runs.
     QList<Outgoing> m_out;
+    QList<ReceivedByte> m_arriving; // read from the line, still crossing it when paced
+    qint64 m_inWireFreeUs = 0;      // when the last byte towards the receiver has crossed
+    qint64 m_outWireFreeUs = 0;     // when the last byte from the receiver left
+    qint64 m_taken = 0;             // bytes read from the line
     Command m_current;
     QByteArray m_lineBytes;
     bool m_inCommand = false;

@@ -40,6 +40,13 @@ void addOptions(QCommandLineParser &parser)
         {"long-reply", "Reply with 64 KiB of text without a line end."},
         {"flood", "Send bytes of its own as fast as the line takes them."},
         {"vanish-after", "Close the terminal once <n> commands are complete.", "n", "0"},
+        {"paced", "Bytes cross the line at the pace of 38400 8N1 (260 us a byte), both ways."},
+        {"latency",
+         "Pass what the receiver sends on <ms> milliseconds late, as a USB adapter's latency "
+         "timer does (default 0; many adapters hold bytes up to 16 ms).",
+         "ms", "0"},
+        {"stop-reading-after",
+         "Take nothing more from the line after <n> bytes (default 0: never).", "n", "0"},
         {"log", "Write every received byte to <file>: microseconds, value.", "file"},
     });
 }
@@ -73,10 +80,13 @@ bool readSetup(const QCommandLineParser &parser, Setup &setup, QString &error)
     const auto delay = nonNegative(parser, "reply-delay");
     const auto unsolicited = nonNegative(parser, "unsolicited");
     const auto vanishAfter = nonNegative(parser, "vanish-after");
+    const auto latency = nonNegative(parser, "latency");
+    const auto stopReadingAfter = nonNegative(parser, "stop-reading-after");
     if (!ending)
         error = "--ending takes crlf, cr, lf or none";
-    else if (!delay || !unsolicited || !vanishAfter)
-        error = "--reply-delay, --unsolicited and --vanish-after take a whole number >= 0";
+    else if (!delay || !unsolicited || !vanishAfter || !latency || !stopReadingAfter)
+        error = "--reply-delay, --unsolicited, --vanish-after, --latency and "
+                "--stop-reading-after take a whole number >= 0";
     if (!error.isEmpty())
         return false;
     o.replyText = parser.value("reply-text").toLocal8Bit();
@@ -88,6 +98,9 @@ bool readSetup(const QCommandLineParser &parser, Setup &setup, QString &error)
     o.longReply = parser.isSet("long-reply");
     o.flood = parser.isSet("flood");
     o.vanishAfterCommands = *vanishAfter;
+    o.paced = parser.isSet("paced");
+    o.latencyMs = *latency;
+    o.stopReadingAfterBytes = *stopReadingAfter;
     setup.linkPath = parser.value("link");
     setup.logPath = parser.value("log");
     return true;

@@ -100,7 +100,11 @@ private slots:
     void replyShapes_data();
     void replyShapes();
     void faultReplies();
+    void replyDelayIsHonoured_data();
     void replyDelayIsHonoured();
+    void pacedBytesCrossOneAtATime_data();
+    void pacedBytesCrossOneAtATime();
+    void stopsReadingUntilToldAgain();
     void unsolicitedBytes_data();
     void unsolicitedBytes();
     void vanishHangsUpTheLine_data();
@@ -246,19 +250,119 @@ void TestSim::faultReplies()
     QCOMPARE(port.readFor(150), QByteArray());
 }
 
+void TestSim::replyDelayIsHonoured_data()
+{
+    QTest::addColumn<SimReceiver::Options>("options");
+    QTest::addColumn<int>("lateMs");
+
+    SimReceiver::Options o;
+    o.replyDelayMs = 300;
+    QTest::newRow("reply delay") << o << 300;
+    o.replyDelayMs = 0;
+    o.latencyMs = 300;
+    QTest::newRow("adapter latency") << o << 300;
+    o.replyDelayMs = 150;
+    o.latencyMs = 150;
+    QTest::newRow("both add up") << o << 300;
+}
+
 void TestSim::replyDelayIsHonoured()
 {
-    SimReceiver::Options options;
-    options.replyDelayMs = 300;
+    QFETCH(SimReceiver::Options, options);
+    QFETCH(int, lateMs);
     SimReceiver sim(options);
     QVERIFY(sim.start());
     SlaveEnd port(sim.slavePath());
     const qint64 sentUs = SimReceiver::nowUs();
     QVERIFY(port.send("f"));
     QCOMPARE(port.read(4, 3000), QByteArray("OK\r\n"));
-    QVERIFY(SimReceiver::nowUs() - sentUs >= 300 * 1000);
+    QVERIFY(SimReceiver::nowUs() - sentUs >= lateMs * 1000);
     QCOMPARE(sim.replyTimesUs().size(), 1);
-    QVERIFY(sim.replyTimesUs().first() - sim.receivedRecords().first().atUs >= 300 * 1000);
+    QVERIFY(sim.replyTimesUs().first() - sim.receivedRecords().first().atUs >= lateMs * 1000);
+}
+
+void TestSim::pacedBytesCrossOneAtATime_data()
+{
+    QTest::addColumn<int>("latencyMs");
+
+    QTest::newRow("no latency") << 0;
+    QTest::newRow("16 ms latency") << 16;
+}
+
+// A line sent in one write reaches the receiver a byte's time per byte, and the reply comes
+// back at the same pace: the reply's line end cannot be in before both have crossed.
+void TestSim::pacedBytesCrossOneAtATime()
+{
+    QFETCH(int, latencyMs);
+    SimReceiver::Options options;
+    options.paced = true;
+    options.latencyMs = latencyMs;
+    SimReceiver sim(options);
+    QVERIFY(sim.start());
+    SlaveEnd port(sim.slavePath());
+    QVERIFY(port.send("f"));
+    QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
+
+    const QByteArray line = "98500\r";
+    const qint64 sentUs = SimReceiver::nowUs();
+    QVERIFY(port.send(line));
+    QByteArray reply;
+    qint64 lineEndInUs = 0;
+    while (reply.size() < 4) {
+        const QByteArray in = port.read(1, 2000);
+        QVERIFY(!in.isEmpty());
+        if (!reply.contains('\r') && in.contains('\r'))
+            lineEndInUs = SimReceiver::nowUs();
+        reply += in;
+    }
+    QCOMPARE(reply, QByteArray("OK\r\n"));
+
+    const QList<SimReceiver::ReceivedByte> records = sim.receivedRecords();
+    QCOMPARE(records.size(), 1 + line.size());
+    QVERIFY(records.at(1).atUs >= sentUs + SimReceiver::WireByteUs);
+    for (qsizetype i = 2; i < records.size(); ++i)
+        QVERIFY2(records.at(i).atUs - records.at(i - 1).atUs >= SimReceiver::WireByteUs,
+                 qPrintable(QString::number(records.at(i).atUs - records.at(i - 1).atUs)));
+    const qint64 leastUs = (line.size() + 3) * SimReceiver::WireByteUs + latencyMs * 1000;
+    QVERIFY2(lineEndInUs - sentUs >= leastUs, qPrintable(QString::number(lineEndInUs - sentUs)));
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.commands().constFirst().lines, QList<QByteArray>{"98500"});
+}
+
+// A receiver that stops reading lets the line fill up until a write finds no room; once it
+// reads again, every byte comes through, in order.
+void TestSim::stopsReadingUntilToldAgain()
+{
+    SimReceiver::Options options;
+    options.stopReadingAfterBytes = 1;
+    SimReceiver sim(options);
+    QVERIFY(sim.start());
+    SlaveEnd port(sim.slavePath());
+    QVERIFY(port.send("f"));
+    QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
+
+    QByteArray sent;
+    const QByteArray chunk = QByteArray("531").repeated(100);
+    int refusal = 0;
+    while (sent.size() < 4 * 1024 * 1024) {
+        const ssize_t n = ::write(port.fd(), chunk.constData(), size_t(chunk.size()));
+        if (n < 0) {
+            refusal = errno;
+            break;
+        }
+        sent += chunk.left(n);
+    }
+    QCOMPARE(refusal, EAGAIN);
+    QVERIFY(!sim.waitForBytes(2, 100));
+    QCOMPARE(sim.receivedBytes(), QByteArray("f"));
+
+    options.stopReadingAfterBytes = 0;
+    sim.setOptions(options);
+    QVERIFY(sim.waitForBytes(int(1 + sent.size()), 5000));
+    QVERIFY(port.send("\r"));
+    QVERIFY(sim.waitForCommands(1, 5000));
+    QCOMPARE(sim.receivedBytes(), "f" + sent + "\r");
+    QCOMPARE(sim.commands().constFirst().lines, QList<QByteArray>{sent});
 }
 
 void TestSim::unsolicitedBytes_data()
