@@ -1,17 +1,24 @@
 // Times the receiver's two short exchanges, Properties and SendTune, through the serial
-// library and the command protocol against the simulated receiver, and the same byte streams
-// sent by a bare POSIX loop on the same pseudo-terminal in the same run. The receiver replies
-// at once, so each exchange costs only what the two ends spend on the line. Printed: the time
-// per exchange of each and the ratio library / bare.
+// library and the command protocol against the simulated receiver, and the same exchanges
+// made by bare POSIX loops on the same pseudo-terminal in the same run: one write per byte
+// with a poll and a read per reply, the same with a drain after every byte, and the fastest a
+// program could be (each line in one write, a blocking read per reply). The receiver replies
+// at once, so each exchange costs only what the two ends and the line spend. Printed per
+// line: the time per exchange of each, the ratios, the wire floor of a paced line, and the
+// system calls per exchange against the least possible.
 
+#include "benchline.h"
+#include "receivercommand.h"
 #include "receiverprotocol.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
+#include "syscallcount.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -24,14 +31,22 @@
 
 namespace {
 
-constexpr int Exchanges = 200;
-constexpr int WarmUps = 20;
+constexpr int WarmUps = 5;
 constexpr int ReadTimeoutMs = 300;
 constexpr double Goal = 1.5;
+// The receiver's reply: "OK" CR.
+constexpr int ReplyBytesToLineEnd = 3;
 const PendingProperty Property{0, 62};
 const QByteArray TuneText = "98500";
 
-// The far end of the bare loop: a raw descriptor on the slave, and whether the last reply
+int exchangesOn(const BenchLine &line)
+{
+    if (line.latencyMs > 0)
+        return 40;
+    return line.paced ? 100 : 200;
+}
+
+// The far end of the bare loops: a raw descriptor on the slave, and whether the last reply
 // ended in a CR, so that a LF right after it is taken as part of that reply.
 struct BareLine
 {
@@ -42,77 +57,107 @@ struct BareLine
 bool openBare(BareLine &line, const QString &path)
 {
     line.fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (line.fd < 0)
-        return false;
+    return line.fd >= 0;
+}
+
+// Raw at 38400, and a read waits at most a tenth of a second for a byte before it gives up
+// (VMIN 0, VTIME 1), so that a blocking read needs no poll and a silent receiver cannot hang
+// the benchmark. The settings belong to the terminal, so they are made after the library's
+// open has made its own; its descriptor does not block, and for it they change nothing.
+bool setBlockingReads(const BareLine &line)
+{
     termios tio;
     if (tcgetattr(line.fd, &tio) < 0)
         return false;
     cfmakeraw(&tio);
     cfsetispeed(&tio, B38400);
     cfsetospeed(&tio, B38400);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 1;
     return tcsetattr(line.fd, TCSANOW, &tio) == 0;
 }
 
-void bareSend(const BareLine &line, char byte)
+void bareWrite(const BareLine &line, const QByteArray &bytes, bool drain)
 {
-    while (::write(line.fd, &byte, 1) < 0 && errno == EINTR) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(line.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            return;
+        done += std::max<ssize_t>(n, 0);
     }
+    if (drain)
+        tcdrain(line.fd);
 }
 
-// Waits for the reply's line end; what follows it in the same read is only ever its LF.
-void bareAwaitReply(BareLine &line)
+// Takes the bytes of one read up to the reply's line end; what follows it in the same read
+// is only ever its LF. Gives true once the line end is in.
+bool takeReply(BareLine &line, const char *buffer, ssize_t n)
+{
+    for (ssize_t i = 0; i < n; ++i) {
+        const char byte = buffer[i];
+        if (line.lineFeedMayFollow && byte == '\n') {
+            line.lineFeedMayFollow = false;
+            continue;
+        }
+        line.lineFeedMayFollow = false;
+        if (byte == '\r' || byte == '\n') {
+            line.lineFeedMayFollow = byte == '\r';
+            return true;
+        }
+    }
+    return false;
+}
+
+void bareAwaitReply(BareLine &line, bool poll)
 {
     QElapsedTimer waited;
     waited.start();
     char buffer[256];
     while (waited.elapsed() < ReadTimeoutMs) {
-        pollfd fds{line.fd, POLLIN, 0};
-        if (poll(&fds, 1, int(ReadTimeoutMs - waited.elapsed())) <= 0)
-            continue;
-        const ssize_t n = ::read(line.fd, buffer, sizeof buffer);
-        for (ssize_t i = 0; i < n; ++i) {
-            const char byte = buffer[i];
-            if (line.lineFeedMayFollow && byte == '\n') {
-                line.lineFeedMayFollow = false;
+        if (poll) {
+            pollfd fds{line.fd, POLLIN, 0};
+            if (::poll(&fds, 1, int(ReadTimeoutMs - waited.elapsed())) <= 0)
                 continue;
-            }
-            if (byte == '\r' || byte == '\n') {
-                line.lineFeedMayFollow = byte == '\r';
-                return;
-            }
         }
+        const ssize_t n = ::read(line.fd, buffer, sizeof buffer);
+        if (takeReply(line, buffer, n))
+            return;
     }
 }
 
-void bareLine(BareLine &line, const QByteArray &text)
+// How a bare loop puts its bytes on the line and takes its replies.
+struct BareStyle
 {
-    for (const char byte : text)
-        bareSend(line, byte);
-    bareSend(line, '\r');
-    bareAwaitReply(line);
-}
+    bool lineInOneWrite;
+    bool drainEachByte;
+    bool pollBeforeRead;
+};
 
-void bareProperties(BareLine &line)
-{
-    bareSend(line, 'p');
-    bareAwaitReply(line);
-    bareLine(line, QByteArray::number(Property.PropNumber));
-    bareLine(line, QByteArray::number(Property.PropValue));
-}
+constexpr BareStyle ByteByByte{false, false, true};
+constexpr BareStyle DrainEachByte{false, true, true};
+constexpr BareStyle Fastest{true, false, false};
 
-void bareSendTune(BareLine &line)
+// One exchange by the command's shape: the letter, then each line closed by a CR, a reply
+// awaited after each step that the shape says.
+void bareExchange(BareLine &line, const BareStyle &style, const ReceiverCommand &command,
+                  const QList<QByteArray> &lines)
 {
-    bareSend(line, 'f');
-    bareAwaitReply(line);
-    bareLine(line, TuneText);
-}
-
-double microseconds(const std::function<void()> &exchange)
-{
-    QElapsedTimer timer;
-    timer.start();
-    exchange();
-    return timer.nsecsElapsed() / 1000.0;
+    const auto send = [&](const QByteArray &unit) {
+        if (style.lineInOneWrite) {
+            bareWrite(line, unit, false);
+            return;
+        }
+        for (const char byte : unit)
+            bareWrite(line, QByteArray(1, byte), style.drainEachByte);
+    };
+    send(QByteArray(1, command.letter));
+    if (command.awaitsReplyAfter(0))
+        bareAwaitReply(line, style.pollBeforeRead);
+    for (int step = 1; step <= int(lines.size()); ++step) {
+        send(lines.at(step - 1) + ReceiverCommands::LineEnd);
+        if (command.awaitsReplyAfter(step))
+            bareAwaitReply(line, style.pollBeforeRead);
+    }
 }
 
 double mean(const std::vector<double> &samples)
@@ -139,53 +184,198 @@ int linesAheadOfTheirReply(const SimReceiver &sim)
     for (const SimReceiver::ReceivedByte &byte : bytes) {
         if (!inLine && unit > 0 && (unit > replies.size() || byte.atUs < replies.at(unit - 1)))
             ++ahead;
-        const bool letter = !inLine && (byte.value == 'p' || byte.value == 'f');
-        inLine = !letter && byte.value != '\r';
+        const bool letter = !inLine && ReceiverCommands::byLetter(char(byte.value));
+        inLine = !letter && byte.value != quint8(ReceiverCommands::LineEnd);
         if (!inLine)
             ++unit;
     }
     return ahead;
 }
 
-struct Samples
-{
-    std::vector<double> library;
-    std::vector<double> bare;
-};
+enum Side { Library, Bare, BareDrained, BareFastest, SideCount };
+const char *const SideNames[SideCount] = {"library", "bare", "bare+drain", "fastest"};
 
-void printRow(const char *name, const Samples &s)
-{
-    const double ratioMean = mean(s.library) / mean(s.bare);
-    const double ratioMedian = median(s.library) / median(s.bare);
-    std::printf("%-11s %10.1f %10.1f %10.1f %10.1f %8.2f %8.2f  %s\n", name, mean(s.library),
-                median(s.library), mean(s.bare), median(s.bare), ratioMean, ratioMedian,
-                ratioMean <= Goal ? "within goal" : "ABOVE GOAL");
-}
-
+// One kind of exchange: the command's shape and lines, and how each side makes it.
 struct Exchange
 {
-    std::function<void()> library;
-    std::function<void()> bare;
+    const char *name;
+    const ReceiverCommand &command;
+    QList<QByteArray> lines;
+    std::array<std::function<void()>, SideCount> sides;
+
+    int bytes() const
+    {
+        int count = 1;
+        for (const QByteArray &l : lines)
+            count += int(l.size()) + 1;
+        return count;
+    }
+    // On a paced line: every byte of every step crosses, then the reply to it up to its
+    // line end, held by the adapter for its latency.
+    double wireFloorUs(const BenchLine &line) const
+    {
+        if (!line.paced)
+            return 0;
+        const int steps = 1 + int(lines.size());
+        return double(bytes() + steps * ReplyBytesToLineEnd) * SimReceiver::WireByteUs +
+               steps * line.latencyMs * 1000.0;
+    }
 };
 
-Samples discarded;
-
-void measure(const Exchange &exchange, bool libraryFirst, Samples &samples)
+struct Samples
 {
-    if (libraryFirst) {
-        samples.library.push_back(microseconds(exchange.library));
-        samples.bare.push_back(microseconds(exchange.bare));
-    } else {
-        samples.bare.push_back(microseconds(exchange.bare));
-        samples.library.push_back(microseconds(exchange.library));
+    std::array<std::vector<double>, SideCount> us;
+    std::array<SyscallCount, SideCount> calls;
+};
+
+void measure(const Exchange &exchange, int first, Samples &samples)
+{
+    for (int k = 0; k < SideCount; ++k) {
+        const int side = (first + k) % SideCount;
+        SyscallCounter::startCounting();
+        QElapsedTimer timer;
+        timer.start();
+        exchange.sides[side]();
+        const double us = timer.nsecsElapsed() / 1000.0;
+        samples.calls[side] += SyscallCounter::stopCounting();
+        samples.us[side].push_back(us);
     }
 }
 
-int slowExchanges(const Samples &s)
+void printTimes(const Exchange &exchange, const Samples &s, const BenchLine &line)
 {
-    const auto slow = [](double us) { return us > ReadTimeoutMs * 1000.0 / 2; };
-    return int(std::count_if(s.library.begin(), s.library.end(), slow) +
-               std::count_if(s.bare.begin(), s.bare.end(), slow));
+    const double library = mean(s.us[Library]);
+    std::printf("%-11s mean  ", exchange.name);
+    for (int side = 0; side < SideCount; ++side)
+        std::printf(" %10.1f", mean(s.us[side]));
+    std::printf("   ratio lib/bare %.2f  lib/bare+drain %.2f  lib/fastest %.2f  %s\n",
+                library / mean(s.us[Bare]), library / mean(s.us[BareDrained]),
+                library / mean(s.us[BareFastest]),
+                library / mean(s.us[Bare]) <= Goal ? "within goal" : "ABOVE GOAL");
+    std::printf("%-11s median", "");
+    for (int side = 0; side < SideCount; ++side)
+        std::printf(" %10.1f", median(s.us[side]));
+    std::printf("   ratio lib/bare %.2f\n", median(s.us[Library]) / median(s.us[Bare]));
+    if (line.paced) {
+        const double floor = exchange.wireFloorUs(line);
+        std::printf("%-11s wire floor %.1f us: library %.3f, fastest %.3f of it\n", "", floor,
+                    library / floor, mean(s.us[BareFastest]) / floor);
+    }
+}
+
+void printCalls(const char *who, const SyscallCount &c, double per)
+{
+    std::printf("    %-22s %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f\n", who, c.writes / per,
+                c.drains / per, c.polls / per, c.reads / per,
+                (c.ioctls + c.sleeps + c.others) / per, c.total() / per);
+}
+
+// The least any program needs: one write per letter and per line, one read per awaited reply;
+// with the bytes handed over one at a time, as the protocol hands them, one write per byte.
+void printSyscalls(const Exchange &exchange, const Samples &s, int exchanges)
+{
+    std::printf("  %s, system calls per exchange:\n", exchange.name);
+    std::printf("    %-22s %7s %7s %7s %7s %7s %7s\n", "", "writes", "drains", "polls", "reads",
+                "other", "total");
+    for (int side = 0; side < SideCount; ++side)
+        printCalls(SideNames[side], s.calls[side], exchanges);
+    const int steps = 1 + int(exchange.lines.size());
+    const int replies = exchange.command.repliesAwaited;
+    SyscallCount least{.writes = steps, .reads = replies};
+    printCalls("least possible", least, 1);
+    least.writes = exchange.bytes();
+    printCalls("least, byte by byte", least, 1);
+}
+
+bool runLine(const BenchLine &line)
+{
+    line.printHeading();
+    // Replies end in a CR alone: on a paced line the LF of a CR LF comes a byte's time after
+    // the CR, and the side that runs next would find it.
+    SimReceiver::Options options = line.receiverOptions(0);
+    options.ending = SimReceiver::Ending::Cr;
+    SimReceiver sim(options);
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
+        return false;
+    }
+    // The bare descriptor first: once QSerialPort has the device, it takes it exclusively.
+    BareLine bare;
+    if (!openBare(bare, sim.slavePath())) {
+        std::fprintf(stderr, "bare open of %s failed\n", qPrintable(sim.slavePath()));
+        return false;
+    }
+    SerialPortLibrary serial;
+    if (serial.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
+        std::fprintf(stderr, "OPENCOM %s failed\n", qPrintable(sim.slavePath()));
+        return false;
+    }
+    serial.TIMEINIT();
+    serial.TIMEOUTS(ReadTimeoutMs);
+    if (!setBlockingReads(bare)) {
+        std::fprintf(stderr, "cannot set up %s for blocking reads\n", qPrintable(sim.slavePath()));
+        return false;
+    }
+    ReceiverProtocol protocol(serial);
+
+    const QList<QByteArray> propertyLines{QByteArray::number(Property.PropNumber),
+                                          QByteArray::number(Property.PropValue)};
+    const auto bareSides = [&](const ReceiverCommand &command, const QList<QByteArray> &lines) {
+        return std::array<std::function<void()>, 3>{
+            [&bare, &command, lines] { bareExchange(bare, ByteByByte, command, lines); },
+            [&bare, &command, lines] { bareExchange(bare, DrainEachByte, command, lines); },
+            [&bare, &command, lines] { bareExchange(bare, Fastest, command, lines); }};
+    };
+    const auto properties = bareSides(ReceiverCommands::Properties, propertyLines);
+    const auto tune = bareSides(ReceiverCommands::Tune, {TuneText});
+    const Exchange exchanges[] = {
+        {"Properties",
+         ReceiverCommands::Properties,
+         propertyLines,
+         {[&] { protocol.Properties(Property); }, properties[0], properties[1], properties[2]}},
+        {"SendTune",
+         ReceiverCommands::Tune,
+         {TuneText},
+         {[&] { protocol.SendTune(QString::fromLatin1(TuneText)); }, tune[0], tune[1], tune[2]}},
+    };
+
+    const int count = exchangesOn(line);
+    Samples samples[2];
+    Samples discarded;
+    for (int i = -WarmUps; i < count; ++i) {
+        // Turn about, so that no side always runs on the heels of the same other.
+        const int first = (i + WarmUps) % SideCount;
+        for (int e = 0; e < 2; ++e)
+            measure(exchanges[e], first, i < 0 ? discarded : samples[e]);
+    }
+    serial.CLOSECOM();
+    ::close(bare.fd);
+
+    const int expected = 2 * SideCount * (WarmUps + count);
+    sim.waitForCommands(expected, 2000);
+    std::printf("%d exchanges of each kind per side after %d warm-ups; receiver replies at once; "
+                "times in microseconds\n",
+                count, WarmUps);
+    std::printf("%-17s %10s %10s %10s %10s\n", "exchange", SideNames[0], SideNames[1], SideNames[2],
+                SideNames[3]);
+    for (int e = 0; e < 2; ++e)
+        printTimes(exchanges[e], samples[e], line);
+    for (int e = 0; e < 2; ++e)
+        printSyscalls(exchanges[e], samples[e], count);
+
+    const int seen = int(sim.commands().size());
+    const int ahead = linesAheadOfTheirReply(sim);
+    int slow = 0;
+    for (const Samples &s : samples) {
+        for (const std::vector<double> &side : s.us)
+            slow += int(std::count_if(side.begin(), side.end(),
+                                      [](double us) { return us > ReadTimeoutMs * 1000.0 / 2; }));
+    }
+    std::printf("commands seen by the receiver: %d of %d; lines sent ahead of their reply: %d; "
+                "exchanges that waited out half a time-out: %d\n",
+                seen, expected, ahead, slow);
+    return seen == expected && ahead == 0 && slow == 0;
 }
 
 } // namespace
@@ -193,59 +383,9 @@ int slowExchanges(const Samples &s)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SimReceiver sim; // replies "OK" CR LF at once
-    QString error;
-    if (!sim.start(&error)) {
-        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
-        return 1;
-    }
-    // The bare descriptor first: once QSerialPort has the device, it takes it exclusively.
-    BareLine bare;
-    if (!openBare(bare, sim.slavePath())) {
-        std::fprintf(stderr, "bare open of %s failed\n", qPrintable(sim.slavePath()));
-        return 1;
-    }
-    SerialPortLibrary serial;
-    if (serial.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
-        std::fprintf(stderr, "OPENCOM %s failed\n", qPrintable(sim.slavePath()));
-        return 1;
-    }
-    serial.TIMEINIT();
-    serial.TIMEOUTS(ReadTimeoutMs);
-    ReceiverProtocol protocol(serial);
-
-    const Exchange properties{[&] { protocol.Properties(Property); },
-                              [&] { bareProperties(bare); }};
-    const Exchange tune{[&] { protocol.SendTune(QString::fromLatin1(TuneText)); },
-                        [&] { bareSendTune(bare); }};
-    Samples propertySamples;
-    Samples tuneSamples;
-    for (int i = -WarmUps; i < Exchanges; ++i) {
-        // Turn about, so that neither side always runs on the heels of the other.
-        const bool libraryFirst = i % 2 == 0;
-        Samples &keepProperties = i < 0 ? discarded : propertySamples;
-        Samples &keepTune = i < 0 ? discarded : tuneSamples;
-        measure(properties, libraryFirst, keepProperties);
-        measure(tune, libraryFirst, keepTune);
-    }
-    serial.CLOSECOM();
-    ::close(bare.fd);
-
-    const int expected = 4 * (WarmUps + Exchanges);
-    sim.waitForCommands(expected, 2000);
-    std::printf("%d exchanges of each kind per side after %d warm-ups; receiver replies at "
-                "once; times in microseconds\n",
-                Exchanges, WarmUps);
-    std::printf("%-11s %10s %10s %10s %10s %8s %8s\n", "exchange", "lib mean", "lib median",
-                "bare mean", "bare median", "ratio", "ratio md");
-    printRow("Properties", propertySamples);
-    printRow("SendTune", tuneSamples);
-    const int seen = int(sim.commands().size());
-    const int ahead = linesAheadOfTheirReply(sim);
-    const int slow = slowExchanges(propertySamples) + slowExchanges(tuneSamples);
-    std::printf("commands seen by the receiver: %d of %d; lines sent ahead of their reply: %d; "
-                "exchanges that waited out half a time-out: %d\n",
-                seen, expected, ahead, slow);
-    std::printf("goal: ratio of the means at most %.2f\n", Goal);
-    return seen == expected && ahead == 0 && slow == 0 ? 0 : 1;
+    bool sound = true;
+    for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
+        sound = runLine(line) && sound;
+    std::printf("\ngoal: library / bare, ratio of the means at most %.2f\n", Goal);
+    return sound ? 0 : 1;
 }

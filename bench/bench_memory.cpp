@@ -1,14 +1,19 @@
 // Times a twenty-slot memory programming run of each band through the real window, on the
 // serial library, against the simulated receiver that answers every letter and line after a
-// fixed delay. The least time a run can take is fixed by the protocol: its pauses plus the
-// receiver's reply delays for the replies the run waits for. Printed: run time, that floor
-// and their ratio, and how long the paced characters really took apart at the receiver.
+// fixed delay, on a bare pseudo-terminal and on a line paced like 38400 8N1 with and without
+// a USB adapter's latency. The floor is the least time a run can take there: found by stepping
+// through the memory command as the receiver's description gives it, with its pauses written
+// out here, the receiver's replies and the wire as the simulated receiver makes them. Printed:
+// run time, floor and ratio; every pause as the receiver saw it, one by one; and the system
+// calls per slot.
 
+#include "benchline.h"
 #include "form1.h"
-#include "receiverprotocol.h"
+#include "receivercommand.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "slotgrid.h"
+#include "syscallcount.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +23,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
 
 namespace {
 
@@ -28,40 +36,222 @@ constexpr int ReplyDelayMs = 5;
 constexpr double StartPauseMs = 10;
 constexpr double CharacterPauseMs = 20;
 constexpr double EndPauseMs = 200;
-constexpr int RepliesAwaitedPerSlot = 3;
+// What the receiver sends for every letter and line: "OK" CR LF; a read ends at the CR.
+constexpr int ReplyBytes = 4;
+constexpr int ReplyBytesToLineEnd = 3;
 constexpr double Goal = 1.02;
+
+// The serial library, with the moment each byte was handed over: a pause begins after that.
+class TimedSerial : public SerialLibrary
+{
+public:
+    explicit TimedSerial(SerialPortLibrary &serial) : m_serial(serial) {}
+
+    int16_t OPENCOM(const QByteArray &connectString) override
+    {
+        return m_serial.OPENCOM(connectString);
+    }
+    void CLOSECOM() override { m_serial.CLOSECOM(); }
+    void TIMEINIT() override { m_serial.TIMEINIT(); }
+    void TIMEOUTS(int16_t milliseconds) override { m_serial.TIMEOUTS(milliseconds); }
+    void SENDBYTE(int16_t value) override
+    {
+        m_serial.SENDBYTE(value);
+        sentUs.append(SimReceiver::nowUs());
+    }
+    QByteArray READSTRING() override { return m_serial.READSTRING(); }
+    int16_t INBUFFER() override { return m_serial.INBUFFER(); }
+    int16_t READBYTE() override { return m_serial.READBYTE(); }
+    void DELAY(double milliseconds) override { m_serial.DELAY(milliseconds); }
+    void setWaitPass(std::function<void()> pass, int intervalMs) override
+    {
+        m_serial.setWaitPass(std::move(pass), intervalMs);
+    }
+    ReplyCounts replyCounts() const override { return m_serial.replyCounts(); }
+    bool isOpen() const override { return m_serial.isOpen(); }
+    std::optional<OpenFailure> lastOpenFailure() const override
+    {
+        return m_serial.lastOpenFailure();
+    }
+
+    QList<qint64> sentUs;
+
+private:
+    SerialPortLibrary &m_serial;
+};
 
 struct BandRun
 {
     const char *name;
     BandLayout::Band band;
+    const ReceiverCommand &command;
     QString frequency;
     QString stationName;
     bool nameSent; // only AM memories receive the name
-    char letter;
 };
 
 const BandRun Runs[] = {
-    {"FM", BandLayout::Band::FM, "98500", "Radio", false, 'n'},
-    {"AM", BandLayout::Band::AM, "1000", "Radio", true, 'm'},
+    {"FM", BandLayout::Band::FM, ReceiverCommands::FmSlot, "98500", "Radio", false},
+    {"AM", BandLayout::Band::AM, ReceiverCommands::AmSlot, "1000", "Radio", true},
 };
 
-int charactersSent(const BandRun &run)
+// The lines of one slot's command, as the receiver gets them.
+QList<QByteArray> slotLines(const BandRun &run, int slotNumber)
 {
-    return int(run.frequency.size() + (run.nameSent ? run.stationName.size() : 0));
+    QList<QByteArray> lines{QByteArray::number(slotNumber), run.frequency.toLatin1()};
+    if (run.nameSent)
+        lines << run.stationName.toLatin1();
+    return lines;
 }
 
-double pausesPerSlotMs(const BandRun &run)
+// The line as the simulated receiver makes it, in microseconds from the start of the run: a
+// byte sent crosses in a byte's time when the line is paced, one after the other; every
+// letter and line is answered after the reply delay and the adapter's latency; the reply
+// crosses back the same way; a read of a reply ends at its line end, and takes the oldest
+// reply not yet read.
+class LineModel
 {
-    return StartPauseMs + CharacterPauseMs * charactersSent(run) + EndPauseMs;
+public:
+    explicit LineModel(const BenchLine &line) : m_line(line) {}
+
+    double now = 0;
+
+    void send(int bytes)
+    {
+        for (int i = 0; i < bytes; ++i) {
+            if (m_line.paced)
+                m_inFree = std::max(m_inFree, now) + SimReceiver::WireByteUs;
+            m_lastArrival = m_line.paced ? m_inFree : now;
+        }
+    }
+    void answered()
+    {
+        const double due = m_lastArrival + (ReplyDelayMs + m_line.latencyMs) * 1000.0;
+        if (!m_line.paced) {
+            m_replies.push_back(due);
+            return;
+        }
+        const double first = std::max(due, m_outFree) + SimReceiver::WireByteUs;
+        m_replies.push_back(first + (ReplyBytesToLineEnd - 1) * SimReceiver::WireByteUs);
+        m_outFree = first + (ReplyBytes - 1) * SimReceiver::WireByteUs;
+    }
+    void awaitReply()
+    {
+        now = std::max(now, m_replies.front());
+        m_replies.pop_front();
+    }
+    void pause(double ms) { now += ms * 1000; }
+
+private:
+    BenchLine m_line;
+    double m_inFree = 0;
+    double m_outFree = 0;
+    double m_lastArrival = 0;
+    std::deque<double> m_replies;
+};
+
+// One slot's command step by step: the letter, the slot number, the frequency and for AM the
+// name, with the pauses of the description; which replies are awaited is the command's shape.
+void stepSlot(LineModel &model, const BandRun &run, int slotNumber)
+{
+    const ReceiverCommand &command = run.command;
+    const QList<QByteArray> lines = slotLines(run, slotNumber);
+    model.send(1);
+    model.answered();
+    if (command.awaitsReplyAfter(0))
+        model.awaitReply();
+    model.pause(StartPauseMs);
+    for (int step = 1; step <= int(lines.size()); ++step) {
+        const bool text = step > 1;
+        for (qsizetype c = 0; c < lines.at(step - 1).size(); ++c) {
+            model.send(1);
+            if (text)
+                model.pause(CharacterPauseMs);
+        }
+        model.send(1); // the line end
+        model.answered();
+        if (command.awaitsReplyAfter(step))
+            model.awaitReply();
+    }
+    model.pause(EndPauseMs);
 }
 
-// An AM slot leaves the reply to its name line unread. The next slot's first read takes that
-// one, and from then on every read finds an earlier reply already in: only the first slot
-// really waits for its receiver.
-int repliesWaitedFor(const BandRun &run)
+double floorMs(const BenchLine &line, const BandRun &run)
 {
-    return run.nameSent ? RepliesAwaitedPerSlot : RepliesAwaitedPerSlot * BandLayout::SlotCount;
+    LineModel model(line);
+    for (int slot = 1; slot <= BandLayout::SlotCount; ++slot)
+        stepSlot(model, run, slot);
+    return model.now / 1000;
+}
+
+double pausesMs(const BandRun &run)
+{
+    const int characters = int(run.frequency.size() + (run.nameSent ? run.stationName.size() : 0));
+    return BandLayout::SlotCount * (StartPauseMs + CharacterPauseMs * characters + EndPauseMs);
+}
+
+// Each pause as the receiver saw it. The byte after a pause must arrive at least the pause
+// after the byte before it was handed over and had crossed the line; that check cannot be
+// fooled by the receiver noting a byte a moment late. The gap between the two arrivals is
+// shown besides: it also holds how late the receiver's thread got to each byte.
+struct PauseKind
+{
+    const char *name;
+    double ms;
+    int seen = 0;
+    int early = 0;
+    double smallestMarginMs = 1e9;
+    double smallestGapMs = 1e9;
+
+    void check(qint64 sentBeforeUs, qint64 arrivedBeforeUs, qint64 arrivedAfterUs, qint64 wireUs)
+    {
+        ++seen;
+        const double margin = (arrivedAfterUs - sentBeforeUs - wireUs) / 1000.0 - ms;
+        smallestMarginMs = std::min(smallestMarginMs, margin);
+        smallestGapMs = std::min(smallestGapMs, (arrivedAfterUs - arrivedBeforeUs) / 1000.0);
+        if (margin < 0)
+            ++early;
+    }
+};
+
+// Walks the received bytes slot by slot, each beside the moment it was sent; gives false
+// when they are not the run's commands.
+bool checkPauses(const QList<SimReceiver::ReceivedByte> &bytes, const QList<qint64> &sentUs,
+                 const BenchLine &line, const BandRun &run, QList<PauseKind> &kinds)
+{
+    if (bytes.size() != sentUs.size())
+        return false;
+    const qint64 wireUs = line.paced ? SimReceiver::WireByteUs : 0;
+    const auto check = [&](PauseKind &kind, qsizetype before) {
+        kind.check(sentUs.at(before), bytes.at(before).atUs, bytes.at(before + 1).atUs, wireUs);
+    };
+    PauseKind &start = kinds[0];
+    PauseKind &character = kinds[1];
+    PauseKind &end = kinds[2];
+    qsizetype at = 0;
+    for (int slot = 1; slot <= BandLayout::SlotCount; ++slot) {
+        const QList<QByteArray> lines = slotLines(run, slot);
+        if (at + 1 >= bytes.size() || bytes.at(at).value != quint8(run.command.letter))
+            return false;
+        if (slot > 1)
+            check(end, at - 1);
+        check(start, at);
+        ++at;
+        for (int step = 1; step <= int(lines.size()); ++step) {
+            const QByteArray &text = lines.at(step - 1);
+            if (at + text.size() >= bytes.size())
+                return false;
+            for (qsizetype c = 0; c < text.size(); ++c, ++at) {
+                if (bytes.at(at).value != quint8(text.at(c)))
+                    return false;
+                if (step > 1)
+                    check(character, at);
+            }
+            if (bytes.at(at++).value != quint8(ReceiverCommands::LineEnd))
+                return false;
+        }
+    }
+    return at == bytes.size();
 }
 
 void fillBand(Form1 &form, const BandRun &run)
@@ -73,49 +263,6 @@ void fillBand(Form1 &form, const BandRun &run)
     }
 }
 
-// What the receiver saw of a run: how far apart the paced characters came (the 20 ms pause
-// plus what sending one byte costs), and how long after a letter or line its reply left.
-struct ReceiverView
-{
-    double characterGapMs = 0;
-    double replyAfterMs = 0;
-};
-
-ReceiverView receiverView(const SimReceiver &sim, qsizetype fromCommand)
-{
-    const QList<SimReceiver::Command> commands = sim.commands();
-    const QList<SimReceiver::ReceivedByte> bytes = sim.receivedRecords();
-    const QList<qint64> replies = sim.replyTimesUs();
-    qint64 gapTotal = 0, replyTotal = 0;
-    int gaps = 0, replyCount = 0;
-    qsizetype at = 0; // the command's letter among the received bytes
-    int unit = 0;     // letters and lines so far; the receiver answers each in turn
-    for (qsizetype c = 0; c < commands.size(); ++c, ++at) {
-        const SimReceiver::Command &command = commands.at(c);
-        const bool counted = c >= fromCommand;
-        while (at < bytes.size() && bytes.at(at).atUs < command.startUs)
-            ++at;
-        QList<qsizetype> unitEnds{at};
-        for (int line = 0; line < command.lines.size(); ++line) {
-            const qsizetype first = unitEnds.last() + 1;
-            const qsizetype length = command.lines.at(line).size();
-            // The slot number goes out unpaced; every later line is paced, its 13 included.
-            for (qsizetype k = first + 1; counted && line > 0 && k <= first + length; ++k, ++gaps)
-                gapTotal += bytes.at(k).atUs - bytes.at(k - 1).atUs;
-            unitEnds << first + length;
-        }
-        at = unitEnds.last();
-        for (const qsizetype end : unitEnds) {
-            if (counted && unit < replies.size()) {
-                replyTotal += replies.at(unit) - bytes.at(end).atUs;
-                ++replyCount;
-            }
-            ++unit;
-        }
-    }
-    return {gaps ? gapTotal / 1000.0 / gaps : 0, replyCount ? replyTotal / 1000.0 / replyCount : 0};
-}
-
 bool commandsAsExpected(const SimReceiver &sim, qsizetype from, const BandRun &run)
 {
     const QList<SimReceiver::Command> commands = sim.commands();
@@ -123,43 +270,106 @@ bool commandsAsExpected(const SimReceiver &sim, qsizetype from, const BandRun &r
         return false;
     for (int slot = 0; slot < BandLayout::SlotCount; ++slot) {
         const SimReceiver::Command &command = commands.at(from + slot);
-        QList<QByteArray> lines{QByteArray::number(slot + 1), run.frequency.toLatin1()};
-        if (run.nameSent)
-            lines << run.stationName.toLatin1();
-        if (command.letter != run.letter || command.lines != lines)
+        if (command.letter != run.command.letter || command.lines != slotLines(run, slot + 1))
             return false;
     }
     return true;
 }
 
-bool timeRun(Form1 &form, const SimReceiver &sim, const BandRun &run)
+void printSyscalls(const SyscallCount &c)
+{
+    const double per = BandLayout::SlotCount;
+    std::printf("    system calls per slot: writes %.2f, drains %.2f, polls %.2f, reads %.2f, "
+                "sleeps %.2f, other %.2f, total %.2f\n",
+                c.writes / per, c.drains / per, c.polls / per, c.reads / per, c.sleeps / per,
+                (c.ioctls + c.others) / per, c.total() / per);
+}
+
+bool timeRun(Form1 &form, TimedSerial &serial, const SimReceiver &sim, const BenchLine &line,
+             const BandRun &run)
 {
     fillBand(form, run);
     const qsizetype before = sim.commands().size();
+    const qsizetype bytesBefore = sim.receivedRecords().size();
+    serial.sentUs.clear();
     QPushButton *memory = form.memoryButton(run.band);
+    SyscallCounter::startCounting();
     QElapsedTimer timer;
     timer.start();
     memory->click();
+    while (!memory->isEnabled())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     const double runMs = timer.nsecsElapsed() / 1e6;
+    const SyscallCount calls = SyscallCounter::stopCounting();
     sim.waitForCommands(int(before) + BandLayout::SlotCount, 2000);
-    const bool sound = commandsAsExpected(sim, before, run) && memory->isEnabled();
 
-    const double pauses = BandLayout::SlotCount * pausesPerSlotMs(run);
-    const double floor = pauses + BandLayout::SlotCount * RepliesAwaitedPerSlot * ReplyDelayMs;
+    QList<PauseKind> kinds{{"after the letter", StartPauseMs},
+                           {"after a character", CharacterPauseMs},
+                           {"between slots", EndPauseMs}};
+    const bool sound =
+        commandsAsExpected(sim, before, run) &&
+        checkPauses(sim.receivedRecords().mid(bytesBefore), serial.sentUs, line, run, kinds);
+    const double floor = floorMs(line, run);
+    const bool aboveFloor = runMs >= floor;
     std::printf("%s  run %8.1f ms  floor %8.1f ms  ratio %.4f  %s\n", run.name, runMs, floor,
-                runMs / floor, runMs / floor <= Goal ? "within goal" : "ABOVE GOAL");
-    if (run.nameSent) {
-        const double waited = pauses + repliesWaitedFor(run) * ReplyDelayMs;
-        std::printf("    replies really waited for: %d, not %d; floor with those %8.1f ms, "
-                    "ratio %.4f\n",
-                    repliesWaitedFor(run), BandLayout::SlotCount * RepliesAwaitedPerSlot, waited,
-                    runMs / waited);
+                runMs / floor,
+                !aboveFloor             ? "BELOW THE FLOOR"
+                : runMs / floor <= Goal ? "within goal"
+                                        : "ABOVE GOAL");
+    std::printf("    floor: pauses %.1f ms, replies and wire %.1f ms\n", pausesMs(run),
+                floor - pausesMs(run));
+    int early = 0;
+    for (const PauseKind &kind : kinds) {
+        std::printf("    pauses %-17s (%3.0f ms): %3d checked, %d early; smallest margin "
+                    "%.3f ms, smallest gap between arrivals %.3f ms\n",
+                    kind.name, kind.ms, kind.seen, kind.early, kind.smallestMarginMs,
+                    kind.smallestGapMs);
+        early += kind.early;
     }
-    const ReceiverView seen = receiverView(sim, before);
-    std::printf("    at the receiver: paced characters %.3f ms apart (pause %.0f ms), replies "
-                "%.3f ms after the line (delay %d ms); commands %s\n",
-                seen.characterGapMs, CharacterPauseMs, seen.replyAfterMs, ReplyDelayMs,
-                sound ? "as expected" : "NOT AS EXPECTED");
+    printSyscalls(calls);
+    std::printf("    commands %s\n", sound ? "as expected" : "NOT AS EXPECTED");
+    return sound && aboveFloor && early == 0 && memory->isEnabled();
+}
+
+bool runLine(const BenchLine &line, const QString &folder)
+{
+    line.printHeading();
+    SimReceiver sim(line.receiverOptions(ReplyDelayMs));
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
+        return false;
+    }
+    // The window reads its port from COM.ini in the working folder.
+    QFile portFile(QDir(folder).filePath("COM.ini"));
+    if (!portFile.open(QIODevice::WriteOnly) ||
+        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
+        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(folder));
+        return false;
+    }
+    portFile.close();
+
+    SerialPortLibrary library;
+    // Tried first, so that a port that does not open ends the benchmark instead of leaving a
+    // message box up in front of the window.
+    if (library.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+        return false;
+    }
+    library.CLOSECOM();
+    TimedSerial serial(library);
+    auto form = std::make_unique<Form1>(serial);
+    form->startUp();
+    if (!library.isOpen())
+        return false;
+    form->show();
+    QApplication::processEvents();
+
+    std::printf("twenty slots per band; receiver replies after %d ms\n", ReplyDelayMs);
+    bool sound = true;
+    for (const BandRun &run : Runs)
+        sound = timeRun(*form, serial, sim, line, run) && sound;
+    form->close();
     return sound;
 }
 
@@ -171,42 +381,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    SimReceiver::Options options;
-    options.replyDelayMs = ReplyDelayMs;
-    SimReceiver sim(options);
-    QString error;
-    if (!sim.start(&error)) {
-        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
-        return 1;
-    }
-    // The window reads its port from COM.ini and keeps its station lists in the working
-    // folder, so it gets a folder of its own.
+    // The window keeps its station lists and port name in the working folder, so it gets a
+    // folder of its own.
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    QFile portFile("COM.ini");
-    if (!portFile.open(QIODevice::WriteOnly) ||
-        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
-        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
-    portFile.close();
-
-    SerialPortLibrary serial;
-    Form1 form(serial);
-    form.showMessage = [](const QString &text) {
-        std::fprintf(stderr, "window: %s\n", qPrintable(text));
-    };
-    form.startUp();
-    if (!serial.isOpen())
-        return 1;
-    form.show();
-    QApplication::processEvents();
-
-    std::printf("twenty slots per band; receiver replies after %d ms\n", ReplyDelayMs);
     bool sound = true;
-    for (const BandRun &run : Runs)
-        sound = timeRun(form, sim, run) && sound;
-    std::printf("goal: ratio at most %.2f\n", Goal);
-    form.close();
+    for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
+        sound = runLine(line, dir.path()) && sound;
+    std::printf("\ngoal: ratio at most %.2f; no run below its floor, no pause early\n", Goal);
     return sound ? 0 : 1;
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "simreceiver.h"
+
+#include <QList>
+#include <QStringList>
+#include <cstdio>
+
+// A line the benchmarks run on: the bare pseudo-terminal, where bytes cost no wire time, or
+// the simulated receiver pacing the bytes as 38400 8N1 does, without and with the 16 ms that
+// a USB adapter's latency timer holds received bytes by default.
+struct BenchLine
+{
+    const char *name;
+    bool paced;
+    int latencyMs;
+
+    SimReceiver::Options receiverOptions(int replyDelayMs) const
+    {
+        SimReceiver::Options options;
+        options.paced = paced;
+        options.latencyMs = latencyMs;
+        options.replyDelayMs = replyDelayMs;
+        return options;
+    }
+    void printHeading() const
+    {
+        std::printf("\n== line: %s (%s, adapter latency %d ms)\n", name,
+                    paced ? "paced, 260 us a byte" : "no wire time", latencyMs);
+    }
+};
+
+inline const QList<BenchLine> &allBenchLines()
+{
+    static const QList<BenchLine> lines{
+        {"pty", false, 0},
+        {"paced", true, 0},
+        {"paced-16ms", true, 16},
+    };
+    return lines;
+}
+
+// The lines named on the command line (pty, paced, paced-16ms), all of them when none is.
+inline QList<BenchLine> chosenBenchLines(const QStringList &arguments)
+{
+    QList<BenchLine> chosen;
+    for (const BenchLine &line : allBenchLines()) {
+        if (arguments.contains(QString::fromLatin1(line.name)))
+            chosen << line;
+    }
+    return chosen.isEmpty() ? allBenchLines() : chosen;
+}
