@@ -3,14 +3,128 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#endif
+
+// The serial driver as the library meets it through the C library, watched by the test: the
+// test's own tcdrain, poll, ppoll, read and ioctl count what the library asks for and pass
+// it on. For a device that a test names, the serial flags are played here: a
+// pseudo-terminal has none, as most on-board ports, so a USB adapter's driver is stood in for.
+namespace Driver {
+
+std::atomic<int> drains{0};
+// Polls and reads made on the test's own thread while it counts.
+thread_local bool countingLooks = false;
+thread_local int looks = 0;
+
+struct SerialFlags
+{
+    dev_t device = 0;
+    int flags = 0;
+    bool refuseChange = false;
+    QList<int> changes; // the flags each change asked for
+};
+std::optional<SerialFlags> adapter;
+std::atomic<int> changesElsewhere{0}; // changes asked of any other device
+
+bool isAdapter(int fd)
+{
+    struct stat status
+    {
+    };
+    return adapter && fstat(fd, &status) == 0 && status.st_rdev == adapter->device;
+}
+
+template <typename Function> Function next(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void noteLook()
+{
+    if (countingLooks)
+        ++looks;
+}
+
+} // namespace Driver
+
+extern "C" {
+
+int tcdrain(int fd)
+{
+    static const auto real = Driver::next<int (*)(int)>("tcdrain");
+    ++Driver::drains;
+    return real(fd);
+}
+
+int poll(struct pollfd *fds, nfds_t count, int timeout)
+{
+    static const auto real = Driver::next<int (*)(pollfd *, nfds_t, int)>("poll");
+    Driver::noteLook();
+    return real(fds, count, timeout);
+}
+
+int ppoll(struct pollfd *fds, nfds_t count, const struct timespec *timeout, const sigset_t *mask)
+{
+    static const auto real =
+        Driver::next<int (*)(pollfd *, nfds_t, const timespec *, const sigset_t *)>("ppoll");
+    Driver::noteLook();
+    return real(fds, count, timeout, mask);
+}
+
+ssize_t read(int fd, void *data, size_t size)
+{
+    static const auto real = Driver::next<ssize_t (*)(int, void *, size_t)>("read");
+    Driver::noteLook();
+    return real(fd, data, size);
+}
+
+int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    static const auto real = Driver::next<int (*)(int, unsigned long, void *)>("ioctl");
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+#ifdef Q_OS_LINUX
+    if (request == TIOCGSERIAL && Driver::isAdapter(fd)) {
+        *static_cast<serial_struct *>(argument) = serial_struct{};
+        static_cast<serial_struct *>(argument)->flags = Driver::adapter->flags;
+        return 0;
+    }
+    if (request == TIOCSSERIAL && Driver::isAdapter(fd)) {
+        const int flags = static_cast<serial_struct *>(argument)->flags;
+        Driver::adapter->changes.append(flags);
+        if (Driver::adapter->refuseChange) {
+            errno = EPERM;
+            return -1;
+        }
+        Driver::adapter->flags = flags;
+        return 0;
+    }
+    if (request == TIOCSSERIAL)
+        ++Driver::changesElsewhere;
+#endif
+    return real(fd, request, argument);
+}
+
+} // extern "C"
 
 // The library against a real tty: the slave side of a pseudo-terminal, with the test playing
 // the receiver on the master side.
@@ -36,6 +150,13 @@ private slots:
     void reopensWithoutClosingFirst();
     void failsToOpen_data();
     void failsToOpen();
+    void drainsOnlyBeforeAPause_data();
+    void drainsOnlyBeforeAPause();
+    void waitsForRoomOnAFullLine_data();
+    void waitsForRoomOnAFullLine();
+    void takesHeldBytesWithoutASystemCallEach();
+    void asksTheDriverForLowLatency_data();
+    void asksTheDriverForLowLatency();
 };
 
 namespace {
@@ -479,6 +600,228 @@ void TestSerialPortLibrary::failsToOpen()
     serial.SENDBYTE('x');
     QCOMPARE(before.receive(1, 50), QByteArray());
     QCOMPARE(target.receive(1, 50), QByteArray());
+}
+
+void TestSerialPortLibrary::drainsOnlyBeforeAPause_data()
+{
+    QTest::addColumn<QString>("calls"); // S: SENDBYTE, R: READSTRING, D: DELAY
+    QTest::addColumn<int>("drains");
+
+    QTest::newRow("slider exchange") << "S R S S R S S S R" << 0;
+    QTest::newRow("tune exchange") << "S R S S S S S S R" << 0;
+    QTest::newRow("pause after a byte") << "S D" << 1;
+    QTest::newRow("pause after two bytes") << "S S D" << 1;
+    QTest::newRow("reply between the byte and the pause") << "S R D" << 1;
+    QTest::newRow("a second pause with nothing sent since") << "S D D" << 1;
+    QTest::newRow("pause with nothing sent") << "D" << 0;
+    QTest::newRow("paced characters") << "S D S D S D S" << 3;
+}
+
+// A drain costs a millisecond or more on a USB adapter: only a pause needs one, so that it
+// starts once the bytes before it have left.
+void TestSerialPortLibrary::drainsOnlyBeforeAPause()
+{
+    QFETCH(QString, calls);
+    QFETCH(int, drains);
+    PseudoTerminal pty;
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    const QStringList steps = calls.split(' ');
+    pty.send(QByteArray("ok\r").repeated(int(steps.count("R"))));
+    Driver::drains = 0;
+
+    QByteArray sent;
+    for (const QString &step : steps) {
+        if (step == "S") {
+            sent += char('a' + sent.size());
+            serial.SENDBYTE(sent.back());
+        } else if (step == "R") {
+            QCOMPARE(serial.READSTRING(), QByteArray("ok"));
+        } else {
+            serial.DELAY(1);
+        }
+    }
+
+    QCOMPARE(Driver::drains.load(), drains);
+    QCOMPARE(pty.receive(sent.size(), 2000), sent);
+}
+
+void TestSerialPortLibrary::waitsForRoomOnAFullLine_data()
+{
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("stillOpen");
+
+    QTest::newRow("reads again within the read time-out") << "reads after 50 ms" << true << true;
+    QTest::newRow("reads nothing for longer") << "reads nothing" << false << true;
+    QTest::newRow("device gone while the line is full") << "hangs up after 50 ms" << false << false;
+}
+
+// A receiver that stops reading fills the line until a write says "try again". That is not a
+// lost device: the byte waits for room up to the read time-out, and the port stays open.
+void TestSerialPortLibrary::waitsForRoomOnAFullLine()
+{
+    QFETCH(QString, receiver);
+    QFETCH(bool, sent);
+    QFETCH(bool, stillOpen);
+    PseudoTerminal pty;
+    // A second descriptor on the line, opened before the library takes the device for itself,
+    // fills the line to the brim.
+    const int filler = ::open(pty.slavePath().toLocal8Bit().constData(),
+                              O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(filler >= 0);
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    // The terminal moves bytes on towards the far end a moment after a write, and makes room
+    // again; the line is full once it still refuses after a pause.
+    QByteArray full;
+    const QByteArray chunk(256, 'f');
+    int refusals = 0;
+    while (refusals < 3 && full.size() < 1024 * 1024) {
+        const ssize_t n = ::write(filler, chunk.constData(), size_t(chunk.size()));
+        if (n > 0) {
+            full += chunk.left(n);
+            refusals = 0;
+            continue;
+        }
+        QCOMPARE(errno, EAGAIN);
+        ++refusals;
+        std::this_thread::sleep_for(Ms(20));
+    }
+    ::close(filler);
+    QCOMPARE(refusals, 3);
+
+    QByteArray received;
+    std::thread far([&] {
+        if (receiver == QLatin1String("reads after 50 ms")) {
+            std::this_thread::sleep_for(Ms(50));
+            received = pty.receive(full.size() + 1, 3000);
+        } else if (receiver == QLatin1String("hangs up after 50 ms")) {
+            std::this_thread::sleep_for(Ms(50));
+            pty.hangUp();
+        }
+    });
+    serial.SENDBYTE('A');
+    far.join();
+
+    QCOMPARE(serial.isOpen(), stillOpen);
+    if (receiver == QLatin1String("reads nothing"))
+        received = pty.receive(full.size() + 1, 1000);
+    if (stillOpen)
+        QCOMPARE(received, sent ? full + 'A' : full);
+    if (stillOpen) {
+        serial.SENDBYTE('B');
+        QCOMPARE(pty.receive(1, 1000), QByteArray("B"));
+    }
+}
+
+// The window's drain takes byte after byte; what the library already holds is given without
+// a system call each, however many bytes wait.
+void TestSerialPortLibrary::takesHeldBytesWithoutASystemCallEach()
+{
+    PseudoTerminal pty;
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    QByteArray sent;
+    for (int i = 0; i < 20000; ++i)
+        sent += char('a' + i % 26);
+    {
+        FarEnd receiver(pty, Script{{0, sent}});
+        QCOMPARE(waitForReceived(serial, int(sent.size())), int16_t(sent.size()));
+    }
+
+    Driver::looks = 0;
+    Driver::countingLooks = true;
+    QByteArray taken;
+    while (serial.INBUFFER() > 0 && taken.size() <= sent.size())
+        taken += char(serial.READBYTE());
+    Driver::countingLooks = false;
+
+    QCOMPARE(taken, sent);
+    QVERIFY2(
+        Driver::looks <= sent.size() / 100,
+        qPrintable(
+            QStringLiteral("%1 polls and reads for %2 bytes").arg(Driver::looks).arg(sent.size())));
+}
+
+void TestSerialPortLibrary::asksTheDriverForLowLatency_data()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("only Linux drivers have serial flags for low latency");
+#else
+    QTest::addColumn<bool>("hasFlags"); // false: the driver has none, as a pseudo-terminal
+    QTest::addColumn<int>("flagsBefore");
+    QTest::addColumn<bool>("refuseChange");
+    QTest::addColumn<QString>("end"); // how the port is let go
+    QTest::addColumn<int>("flagsWhileOpen");
+    QTest::addColumn<int>("changes");
+
+    const int other = ASYNC_SKIP_TEST; // a flag of the user's that must survive
+    const int low = ASYNC_LOW_LATENCY;
+    QTest::newRow("pseudo-terminal refuses") << false << 0 << false << "CLOSECOM" << 0 << 0;
+    QTest::newRow("adapter takes it, closed")
+        << true << other << false << "CLOSECOM" << (other | low) << 2;
+    QTest::newRow("adapter takes it, opened again")
+        << true << other << false << "OPENCOM" << (other | low) << 4;
+    QTest::newRow("adapter takes it, device gone")
+        << true << other << false << "device gone" << (other | low) << 2;
+    QTest::newRow("adapter has it already")
+        << true << (other | low) << false << "CLOSECOM" << (other | low) << 0;
+    QTest::newRow("adapter refuses the change")
+        << true << other << true << "CLOSECOM" << other << 1;
+#endif
+}
+
+// On open the driver is asked to pass received bytes on at once; at the end its flags are
+// what they were. A driver without serial flags changes nothing, and the port works as ever.
+void TestSerialPortLibrary::asksTheDriverForLowLatency()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, hasFlags);
+    QFETCH(int, flagsBefore);
+    QFETCH(bool, refuseChange);
+    QFETCH(QString, end);
+    QFETCH(int, flagsWhileOpen);
+    QFETCH(int, changes);
+    PseudoTerminal pty;
+    struct stat device
+    {
+    };
+    QCOMPARE(stat(pty.slavePath().toLocal8Bit().constData(), &device), 0);
+    Driver::changesElsewhere = 0;
+    if (hasFlags)
+        Driver::adapter = Driver::SerialFlags{device.st_rdev, flagsBefore, refuseChange, {}};
+    const auto forget = qScopeGuard([] { Driver::adapter.reset(); });
+    Library serial;
+
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+
+    QCOMPARE(serial.hasLowLatency(), flagsWhileOpen != flagsBefore);
+    if (hasFlags)
+        QCOMPARE(Driver::adapter->flags, flagsWhileOpen);
+    serial.SENDBYTE('x');
+    QCOMPARE(pty.receive(1, 1000), QByteArray("x"));
+    pty.send("ok\r");
+    QCOMPARE(serial.READSTRING(), QByteArray("ok"));
+
+    if (end == QLatin1String("CLOSECOM")) {
+        serial.CLOSECOM();
+    } else if (end == QLatin1String("OPENCOM")) {
+        QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+        if (hasFlags)
+            QCOMPARE(Driver::adapter->flags, flagsWhileOpen);
+        serial.CLOSECOM();
+    } else {
+        pty.hangUp();
+        serial.READSTRING();
+        QVERIFY(!serial.isOpen());
+    }
+    QCOMPARE(Driver::changesElsewhere.load(), 0);
+    if (!hasFlags)
+        return;
+    QCOMPARE(Driver::adapter->flags, flagsBefore);
+    QCOMPARE(int(Driver::adapter->changes.size()), changes);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortLibrary)
