@@ -1,0 +1,119 @@
+// What a receiver that never stops talking costs the program: the real window on the serial
+// library, against the simulated receiver flooding the line, on the bare pseudo-terminal (as
+// fast as the terminal takes the bytes) and on a line paced like 38400 8N1. The window's own
+// thread is measured over a few seconds while it drains once a second: its processor time as
+// a share of one core, and its system calls per second.
+
+#include "benchline.h"
+#include "form1.h"
+#include "serialportlibrary.h"
+#include "simreceiver.h"
+#include "syscallcount.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int SettleMs = 1500;
+constexpr int MeasureMs = 5000;
+constexpr double GoalPercent = 5;
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double threadCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+bool measureLine(const BenchLine &line, const QString &folder)
+{
+    line.printHeading();
+    SimReceiver::Options options = line.receiverOptions(0);
+    options.flood = true;
+    SimReceiver sim(options);
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
+        return false;
+    }
+    QFile portFile(QDir(folder).filePath("COM.ini"));
+    if (!portFile.open(QIODevice::WriteOnly) ||
+        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
+        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(folder));
+        return false;
+    }
+    portFile.close();
+
+    SerialPortLibrary serial;
+    // Tried first, so that a port that does not open ends the benchmark instead of leaving a
+    // message box up in front of the window.
+    if (serial.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+        return false;
+    }
+    serial.CLOSECOM();
+    auto form = std::make_unique<Form1>(serial);
+    form->startUp();
+    if (!serial.isOpen())
+        return false;
+    form->show();
+    runEventsFor(SettleMs);
+
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    SyscallCounter::startCounting();
+    runEventsFor(MeasureMs);
+    const SyscallCount calls = SyscallCounter::stopCounting();
+    const double wallMs = wall.nsecsElapsed() / 1e6;
+    const double share = (threadCpuMs() - cpuBefore) / wallMs * 100;
+    const double seconds = wallMs / 1000;
+    const bool open = serial.isOpen();
+    form->close();
+
+    std::printf("window thread: %.2f %% of a core over %.1f s  %s\n", share, seconds,
+                share <= GoalPercent ? "within goal" : "ABOVE GOAL");
+    std::printf("    system calls per second: polls %.0f, reads %.0f, writes %.0f, other %.0f\n",
+                calls.polls / seconds, calls.reads / seconds, calls.writes / seconds,
+                (calls.drains + calls.ioctls + calls.sleeps + calls.others) / seconds);
+    std::printf("    port %s\n", open ? "still open" : "CLOSED");
+    return open;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // The window keeps its station lists and port name in the working folder, so it gets a
+    // folder of its own.
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    bool sound = true;
+    for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
+        sound = measureLine(line, dir.path()) && sound;
+    std::printf("\ngoal: at most %.0f %% of a core while the receiver floods the line\n",
+                GoalPercent);
+    return sound ? 0 : 1;
+}
