@@ -2,9 +2,9 @@
 
 // Asks a serial driver to pass received bytes on at once instead of holding them for its
 // latency timer (a USB adapter holds them up to 16 ms by default), and gives the driver its
-// flags back afterwards. On Linux this is the low-latency bit of the serial flags; drivers
-// that have no such flags (a pseudo-terminal, most on-board ports) refuse, and nothing is
-// changed. Elsewhere nothing is asked.
+// flags back afterwards. On Linux this is the low-latency bit of the serial flags; a driver
+// that has no serial flags (a pseudo-terminal's) refuses, and nothing is changed. Elsewhere
+// nothing is asked.
 namespace LowLatency {
 
 // Gives true when the bit was clear and the driver took it, so that it must be given back.
