@@ -2,8 +2,8 @@
 // serial library, against the simulated receiver that answers every letter and line after a
 // fixed delay, on a bare pseudo-terminal and on a line paced like 38400 8N1 with and without
 // a USB adapter's latency. The floor is the least time a run can take there: found by stepping
-// through the memory command as the receiver's description gives it, with its pauses written
-// out here, the receiver's replies and the wire as the simulated receiver makes them. Printed:
+// through the memory command with the pauses the receiver needs written out here, and the
+// receiver's replies and the wire as the simulated receiver makes them. Printed:
 // run time, floor and ratio; every pause as the receiver saw it, one by one; and the system
 // calls per slot.
 
@@ -31,8 +31,8 @@
 namespace {
 
 constexpr int ReplyDelayMs = 5;
-// The pauses of a memory command as the receiver's description gives them, written out here
-// so that a wrong constant in the protocol shows as a run below its floor.
+// The pauses a memory command leaves the receiver, written out here rather than taken from
+// the protocol, so that a wrong constant there shows as a run below its floor.
 constexpr double StartPauseMs = 10;
 constexpr double CharacterPauseMs = 20;
 constexpr double EndPauseMs = 200;
@@ -151,7 +151,7 @@ private:
 };
 
 // One slot's command step by step: the letter, the slot number, the frequency and for AM the
-// name, with the pauses of the description; which replies are awaited is the command's shape.
+// name, with the receiver's pauses; which replies are awaited is the command's shape.
 void stepSlot(LineModel &model, const BandRun &run, int slotNumber)
 {
     const ReceiverCommand &command = run.command;
