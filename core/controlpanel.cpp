@@ -8,7 +8,6 @@
 #include "receiverproperties.h"
 #include "stationfile.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <optional>
@@ -29,7 +28,11 @@ template <typename Step> void guarded(Step &&step)
 ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString &settingsFolder,
                            QObject *parent)
     : QObject(parent), m_serial(serial), m_view(view), m_protocol(serial),
-      m_drainTimer(new QTimer(this)), m_settingsFolder(settingsFolder)
+      m_drainTimer(new QTimer(this)), m_settingsFolder(settingsFolder),
+      m_stationFile(StationFile::FileName, tr("station lists"),
+                    StoredFile::OnFailure::OfferAnotherFolder, view),
+      m_portFile(PortFile::FileName, tr("port name"), StoredFile::OnFailure::Tell, view),
+      m_stationTextsRead(StationFile::LineCount)
 {
     m_drainTimer->setObjectName("Timer1");
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
@@ -260,21 +263,23 @@ void ControlPanel::shutDown()
     writePortFile();
 }
 
-QString ControlPanel::settingsPath(const char *fileName) const
-{
-    return QDir(m_settingsFolder).filePath(QString::fromLatin1(fileName));
-}
-
 void ControlPanel::readPortFile()
 {
-    if (const std::optional<QString> name = PortFile::read(settingsPath(PortFile::FileName)))
+    FileSnapshot snapshot;
+    const std::optional<QString> name =
+        PortFile::read(m_portFile.pathIn(m_settingsFolder), &snapshot);
+    m_portFile.noteRead(snapshot);
+    if (name)
         m_portName = *name;
+    m_portNameRead = m_portName;
 }
 
 // The station file holds each band's slots in turn, the frequency before the name.
 void ControlPanel::readStationFile()
 {
-    const QStringList texts = StationFile::read(settingsPath(StationFile::FileName));
+    FileSnapshot snapshot;
+    const QStringList texts = StationFile::read(m_stationFile.pathIn(m_settingsFolder), &snapshot);
+    m_stationFile.noteRead(snapshot);
     int line = 0;
     for (const Band band : Bands) {
         for (int index = 0; index < SlotCount; ++index) {
@@ -282,9 +287,11 @@ void ControlPanel::readStationFile()
             m_view.setSlotText(band, SlotColumn::Name, index, texts.value(line++));
         }
     }
+    // As the boxes hold them: a box may not keep every character of a text.
+    m_stationTextsRead = stationTexts();
 }
 
-void ControlPanel::writeStationFile()
+QStringList ControlPanel::stationTexts() const
 {
     QStringList texts;
     for (const Band band : Bands) {
@@ -292,21 +299,24 @@ void ControlPanel::writeStationFile()
             texts << m_view.slotText(band, SlotColumn::Frequency, index)
                   << m_view.slotText(band, SlotColumn::Name, index);
     }
-    QString error;
-    if (!StationFile::write(settingsPath(StationFile::FileName), texts, &error))
-        m_view.tellUser(saveErrorText(StationFile::FileName, error));
+    return texts;
+}
+
+void ControlPanel::writeStationFile()
+{
+    const QStringList texts = stationTexts();
+    m_stationFile.saveAtExit(m_settingsFolder,
+                             {[&texts](const QString &path, QString *error) {
+                                  return StationFile::write(path, texts, error);
+                              },
+                              StationFile::snapshotOf(texts), texts != m_stationTextsRead});
 }
 
 void ControlPanel::writePortFile()
 {
-    QString error;
-    if (!PortFile::write(settingsPath(PortFile::FileName), m_portName, &error))
-        m_view.tellUser(saveErrorText(PortFile::FileName, error));
-}
-
-QString ControlPanel::saveErrorText(const QString &fileName, const QString &reason) const
-{
-    return tr("%1 could not be saved in the folder %2:\n%3\n\n"
-              "The file as it was before is unchanged.")
-        .arg(fileName, QDir::toNativeSeparators(QDir(m_settingsFolder).absolutePath()), reason);
+    const QString name = m_portName;
+    m_portFile.saveAtExit(m_settingsFolder, {[&name](const QString &path, QString *error) {
+                                                 return PortFile::write(path, name, error);
+                                             },
+                                             PortFile::snapshotOf(name), name != m_portNameRead});
 }

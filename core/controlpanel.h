@@ -5,9 +5,11 @@
 #include "portstate.h"
 #include "receiverprotocol.h"
 #include "seriallibrary.h"
+#include "storedfile.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class PanelView;
 class QTimer;
@@ -82,8 +84,8 @@ private:
     void readStationFile();
     void writeStationFile();
     void writePortFile();
-    QString settingsPath(const char *fileName) const;
-    QString saveErrorText(const QString &fileName, const QString &reason) const;
+    // The eighty slot texts in the station file's order.
+    QStringList stationTexts() const;
 
     SerialLibrary &m_serial;
     PanelView &m_view;
@@ -100,4 +102,11 @@ private:
 
     QString m_portName;
     PendingProperty m_pending;
+
+    StoredFile m_stationFile;
+    StoredFile m_portFile;
+    // What the boxes and the port name were once start-up had read the files, to tell at
+    // exit whether the user has changed anything.
+    QStringList m_stationTextsRead;
+    QString m_portNameRead;
 };

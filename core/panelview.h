@@ -23,6 +23,23 @@ public:
     virtual void setMemoryButtonEnabled(Band band, bool enabled) = 0;
     // Waits until the user has read the message.
     virtual void tellUser(const QString &text) = 0;
+    // Asks with one button per answer and waits for the choice: the index of the answer. The
+    // last answer is also what closing the box without choosing means.
+    virtual int askUser(const QString &text, const QStringList &answers)
+    {
+        tellUser(text);
+        return int(answers.size()) - 1;
+    }
+    // A folder that the user picks, starting from start; empty when the user cancels.
+    virtual QString chooseFolder(const QString & /*title*/, const QString & /*start*/)
+    {
+        return {};
+    }
+    // A file to save under, suggested first; empty when the user cancels.
+    virtual QString chooseSaveFile(const QString & /*title*/, const QString & /*suggested*/)
+    {
+        return {};
+    }
     virtual void letEventsRun() = 0;
     // While a command waits on the line: repaint and answer the window system, and nothing
     // else. Input stays queued for letEventsRun() or the end of the command.

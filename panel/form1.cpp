@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,16 @@ Form1::Form1(SerialLibrary &serial, const QString &settingsFolder, QWidget *pare
 {
     portSource = PortCompleter::systemPorts;
     showMessage = [this](const QString &text) { showMessageBox(text); };
+    askQuestion = [this](const QString &text, const QStringList &answers) {
+        return askWithMessageBox(text, answers);
+    };
+    folderDialog = [this](const QString &title, const QString &start) {
+        return QFileDialog::getExistingDirectory(dialogParent(), title, start);
+    };
+    saveFileDialog = [this](const QString &title, const QString &suggested) {
+        return QFileDialog::getSaveFileName(dialogParent(), title, suggested,
+                                            tr("Settings files (*.ini);;All files (*)"));
+    };
     connect(&m_panel, &ControlPanel::closeDue, this, &QWidget::close);
     buildWindow();
 }
@@ -209,10 +220,31 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::showMessageBox(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, isVisible() ? this : nullptr);
+                    QMessageBox::Ok, dialogParent());
     // Port and folder names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+int Form1::askWithMessageBox(const QString &text, const QStringList &answers)
+{
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> buttons;
+    for (const QString &answer : answers)
+        buttons << box.addButton(answer, QMessageBox::ActionRole);
+    // The last answer is the one that changes nothing: it is what Enter and Escape give.
+    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.last()));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return int(chosen < 0 ? answers.size() - 1 : chosen);
+}
+
+QWidget *Form1::dialogParent()
+{
+    return isVisible() ? this : nullptr;
 }
 
 QString Form1::portBoxText() const
@@ -254,6 +286,21 @@ void Form1::setMemoryButtonEnabled(Band band, bool enabled)
 void Form1::tellUser(const QString &text)
 {
     showMessage(text);
+}
+
+int Form1::askUser(const QString &text, const QStringList &answers)
+{
+    return askQuestion(text, answers);
+}
+
+QString Form1::chooseFolder(const QString &title, const QString &start)
+{
+    return folderDialog(title, start);
+}
+
+QString Form1::chooseSaveFile(const QString &title, const QString &suggested)
+{
+    return saveFileDialog(title, suggested);
 }
 
 void Form1::letEventsRun()

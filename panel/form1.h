@@ -48,6 +48,12 @@ public:
 
     // Where messages go; a modal message box unless a test puts itself here.
     std::function<void(const QString &)> showMessage;
+    // Where questions go: a modal message box with a button per answer unless a test puts
+    // itself here. Gives the index of the answer; the last is also what closing the box means.
+    std::function<int(const QString &text, const QStringList &answers)> askQuestion;
+    // The folder dialog and the dialog for a file to save under; empty when cancelled.
+    std::function<QString(const QString &title, const QString &start)> folderDialog;
+    std::function<QString(const QString &title, const QString &suggested)> saveFileDialog;
 
     // The serial ports the system has now, offered while typing into the port box and listed
     // when an open fails.
@@ -63,6 +69,9 @@ private:
     void chainTabOrder();
     void updatePortHints();
     void showMessageBox(const QString &text);
+    int askWithMessageBox(const QString &text, const QStringList &answers);
+    // The parent of a dialog: the window while it is on screen.
+    QWidget *dialogParent();
 
     // What the panel's sequencing sees of the window.
     QString portBoxText() const override;
@@ -72,6 +81,9 @@ private:
     void setValueCaption(int property, const QString &caption) override;
     void setMemoryButtonEnabled(Band band, bool enabled) override;
     void tellUser(const QString &text) override;
+    int askUser(const QString &text, const QStringList &answers) override;
+    QString chooseFolder(const QString &title, const QString &start) override;
+    QString chooseSaveFile(const QString &title, const QString &suggested) override;
     void letEventsRun() override;
     void answerWindowSystem() override;
     void showBusy(bool busy) override;

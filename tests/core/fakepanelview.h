@@ -3,6 +3,7 @@
 #include "panelview.h"
 #include "recordingseriallibrary.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <functional>
 
@@ -42,6 +43,22 @@ public:
         if (onMessage)
             onMessage();
     }
+    int askUser(const QString &text, const QStringList &choices) override
+    {
+        m_serial.mark("question " + text.section('\n', 0, 0));
+        return answers.isEmpty() ? int(choices.size()) - 1 : answers.takeFirst();
+    }
+    QString chooseFolder(const QString &, const QString &) override
+    {
+        m_serial.mark("folder dialog");
+        return folders.isEmpty() ? QString() : folders.takeFirst();
+    }
+    QString chooseSaveFile(const QString &, const QString &suggested) override
+    {
+        // The suggested name without the time stamp it ends in.
+        m_serial.mark("file dialog " + QFileInfo(suggested).fileName().section('-', 0, 0));
+        return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
+    }
     void letEventsRun() override
     {
         m_serial.mark("events");
@@ -67,6 +84,13 @@ public:
     std::function<void()> onEvents;
     std::function<void()> onMessage;
     bool loggedStationLoad = false;
+    // What the user answers to the questions to come, in turn; once they are used up, the
+    // last answer of each question (the one that changes nothing).
+    QList<int> answers;
+    // What the folder dialogs and the dialogs for a file to save under give, in turn; once
+    // they are used up, the user cancels.
+    QStringList folders;
+    QStringList saveFiles;
     PortState portState = PortState::Answering;
 
 private:

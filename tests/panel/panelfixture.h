@@ -20,6 +20,18 @@ struct PanelFixture
     {
         form = std::make_unique<Form1>(serial, folder);
         form->showMessage = [this](const QString &text) { serial.mark("message " + text); };
+        form->askQuestion = [this](const QString &text, const QStringList &choices) {
+            serial.mark("question " + text);
+            return answers.isEmpty() ? int(choices.size()) - 1 : answers.takeFirst();
+        };
+        form->folderDialog = [this](const QString &, const QString &) {
+            serial.mark("folder dialog");
+            return folders.isEmpty() ? QString() : folders.takeFirst();
+        };
+        form->saveFileDialog = [this](const QString &, const QString &suggested) {
+            serial.mark("file dialog " + suggested);
+            return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
+        };
         form->portSource = [] { return QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}}; };
     }
 
@@ -52,4 +64,11 @@ struct PanelFixture
     QString folder;
     RecordingSerialLibrary serial;
     std::unique_ptr<Form1> form;
+    // What the user answers to the questions to come, in turn; once they are used up, the
+    // last answer of each question (the one that changes nothing).
+    QList<int> answers;
+    // What the folder dialogs and the dialogs for a file to save under give, in turn; once
+    // they are used up, the user cancels.
+    QStringList folders;
+    QStringList saveFiles;
 };

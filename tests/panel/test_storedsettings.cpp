@@ -1,6 +1,9 @@
 #include "panelfixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 // The station lists and the port name kept across runs in the working directory.
 class TestStoredSettings : public QObject
@@ -18,6 +21,12 @@ private slots:
     void failedSaveKeepsTheOldFileAndSaysSo();
     void closedWhileAMessageIsUp_data();
     void closedWhileAMessageIsUp();
+    void twoPanelsInOneFolder_data();
+    void twoPanelsInOneFolder();
+    void fileChangedOnDiskWhileRunning_data();
+    void fileChangedOnDiskWhileRunning();
+    void questionBoxGivesTheAnswerChosen_data();
+    void questionBoxGivesTheAnswerChosen();
 };
 
 namespace {
@@ -39,6 +48,16 @@ QLineEdit *box(PanelFixture &panel, const char *name, int index)
 {
     return panel.find<QLineEdit>(name, index);
 }
+
+QByteArray stationLines(const QStringList &firstTexts)
+{
+    QByteArray bytes;
+    for (int line = 0; line < 80; ++line)
+        bytes += firstTexts.value(line).toLatin1() + "\r\n";
+    return bytes;
+}
+
+const QByteArray Original = stationLines({"88000", "Start"});
 
 } // namespace
 
@@ -152,15 +171,21 @@ void TestStoredSettings::onlyOpenChangesTheStoredPort()
 void TestStoredSettings::failedSaveKeepsTheOldFileAndSaysSo()
 {
     PanelFixture panel;
-    // The station file's name is taken by a folder, so it cannot be replaced.
+    // The station file's name is taken by a folder, so it cannot be read, nor replaced.
     QVERIFY(QDir().mkdir(panel.path("Trelmofreq.ini")));
     writeFile(panel.path("Trelmofreq.ini/keep"), "stations");
     panel.start();
     box(panel, "Text1", 0)->setText("98500");
+    // Overwrite what could not be read; then leave the lists unsaved.
+    panel.answers = {0};
     panel.form->close();
-    const QStringList messages = panel.serial.callsOf("message");
-    QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().contains("Trelmofreq.ini could not be saved"));
+    const QStringList questions = panel.serial.callsOf("question");
+    QCOMPARE(questions.size(), 2);
+    QVERIFY(questions.first().contains("Trelmofreq.ini in the folder"));
+    QVERIFY(questions.first().contains("could not be read at start-up"));
+    QVERIFY(questions.last().contains("Trelmofreq.ini could not be saved"));
+    QVERIFY(questions.last().contains("can be saved in another folder instead"));
+    QCOMPARE(panel.serial.callsOf("message"), QStringList());
     QCOMPARE(fileBytes(panel.path("Trelmofreq.ini/keep")), "stations");
     // The port file is written all the same.
     QCOMPARE(fileBytes(panel.path("COM.ini")), "COM1:\r\n");
@@ -208,6 +233,151 @@ void TestStoredSettings::closedWhileAMessageIsUp()
                           "TIMEINIT", "TIMEOUTS 300", "CLOSECOM"}));
     QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), stations);
     QCOMPARE(fileBytes(panel.path("COM.ini")), port.toLatin1() + "\r\n");
+}
+
+enum class Answer { Overwrite, SaveAs, Keep };
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+// Scripts the user's answer to the question at exit; for "Save as", a file in folder.
+void answerWith(PanelFixture &panel, Answer answer, const QString &saveAs)
+{
+    panel.answers = {answer == Answer::Overwrite ? 0 : answer == Answer::SaveAs ? 1 : 2};
+    panel.saveFiles = {saveAs};
+}
+
+} // namespace
+
+void TestStoredSettings::twoPanelsInOneFolder_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("savedAs");
+    const QByteArray first = stationLines({"98500", "Start"});
+    const QByteArray second = stationLines({"88000", "Jazz"});
+    QTest::newRow("the second keeps the first one's file")
+        << Answer::Keep << first << QByteArray("<missing>");
+    QTest::newRow("the second overwrites it")
+        << Answer::Overwrite << second << QByteArray("<missing>");
+    QTest::newRow("the second saves under another name") << Answer::SaveAs << first << second;
+}
+
+// Two panels started on one folder: the first to close saves as ever; the second finds the
+// file changed since it read it and asks instead of overwriting the first one's stations.
+void TestStoredSettings::twoPanelsInOneFolder()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, savedAs);
+    QTemporaryDir folder;
+    writeFile(folder.filePath("Trelmofreq.ini"), Original);
+    PanelFixture first(folder.path());
+    PanelFixture second(folder.path());
+    first.start();
+    second.start();
+    first.frequencyBox(Band::FM, 0)->setText("98500");
+    second.nameBox(Band::FM, 0)->setText("Jazz");
+    answerWith(second, answer, folder.filePath("second.ini"));
+
+    first.form->close();
+    QCOMPARE(first.serial.callsOf("question"), QStringList());
+    second.form->close();
+    const QStringList questions = second.serial.callsOf("question");
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains("has changed since this panel read it at start-up"),
+             qPrintable(questions.first()));
+    QCOMPARE(fileBytes(folder.filePath("Trelmofreq.ini")), onDisk);
+    QCOMPARE(fileBytes(folder.filePath("second.ini")), savedAs);
+}
+
+void TestStoredSettings::fileChangedOnDiskWhileRunning_data()
+{
+    QTest::addColumn<bool>("boxChanged");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArray>("onDisk");
+    const QByteArray edited = stationLines({"101700", "From an editor"});
+    const QByteArray ours = stationLines({"88000", "Start", "531"});
+    QTest::newRow("a box changed: asked, kept") << true << Answer::Keep << true << edited;
+    QTest::newRow("a box changed: asked, overwritten") << true << Answer::Overwrite << true << ours;
+    QTest::newRow("no box changed: the editor's file kept, nothing asked")
+        << false << Answer::Overwrite << false << edited;
+}
+
+void TestStoredSettings::fileChangedOnDiskWhileRunning()
+{
+    QFETCH(bool, boxChanged);
+    QFETCH(Answer, answer);
+    QFETCH(bool, asked);
+    QFETCH(QByteArray, onDisk);
+    PanelFixture panel;
+    writeFile(panel.path("Trelmofreq.ini"), Original);
+    panel.start();
+    QCOMPARE(panel.frequencyBox(Band::FM, 0)->text(), "88000");
+    // Saved from a text editor while the panel runs.
+    writeFile(panel.path("Trelmofreq.ini"), stationLines({"101700", "From an editor"}));
+    if (boxChanged)
+        panel.frequencyBox(Band::FM, 1)->setText("531");
+    answerWith(panel, answer, {});
+
+    panel.form->close();
+    QCOMPARE(panel.serial.callsOf("question").size(), asked ? 1 : 0);
+    QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), onDisk);
+    QCOMPARE(fileBytes(panel.path("COM.ini")), "COM1:\r\n");
+}
+
+void TestStoredSettings::questionBoxGivesTheAnswerChosen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("onDisk");
+    const QByteArray edited = stationLines({"101700", "From an editor"});
+    QTest::newRow("Overwrite") << "Overwrite" << stationLines({"98500", "Start"});
+    QTest::newRow("Keep the file on disk") << "Keep the file on disk" << edited;
+    QTest::newRow("Escape keeps the file on disk") << "" << edited;
+}
+
+// The window's own question box: its buttons in the order of the answers, shown as plain
+// text, Escape giving the last answer.
+void TestStoredSettings::questionBoxGivesTheAnswerChosen()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, onDisk);
+    QTemporaryDir folder;
+    writeFile(folder.filePath("Trelmofreq.ini"), Original);
+    RecordingSerialLibrary serial;
+    Form1 form(serial, folder.path());
+    form.startUp();
+    form.show();
+    form.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
+    writeFile(folder.filePath("Trelmofreq.ini"), stationLines({"101700", "From an editor"}));
+
+    QStringList buttonTexts;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answering.stop();
+        format = box->textFormat();
+        for (QAbstractButton *choice : box->buttons())
+            buttonTexts << choice->text();
+        if (button.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton *choice : box->buttons()) {
+            if (choice->text() == button)
+                choice->click();
+        }
+    });
+    answering.start(10);
+    form.close();
+    QVERIFY(form.isShutDown());
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(buttonTexts, (QStringList{"Overwrite", "Save as...", "Keep the file on disk"}));
+    QCOMPARE(fileBytes(folder.filePath("Trelmofreq.ini")), onDisk);
 }
 
 QTEST_MAIN(TestStoredSettings)

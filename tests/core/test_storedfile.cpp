@@ -1,0 +1,327 @@
+#include "controlpanel.h"
+#include "fakepanelview.h"
+#include "storedfile.h"
+#include "unprivileged.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+// What the panel does with the settings files at exit, on a window without widgets: a file
+// that someone else changed since start-up, or that could not be read, is not overwritten
+// without asking; a save that fails offers another folder.
+class TestStoredFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void atExit_data();
+    void atExit();
+    void failedSaveOffersAnotherFolder_data();
+    void failedSaveOffersAnotherFolder();
+};
+
+namespace {
+
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "old " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+const QByteArray Original = numberedLines(80);
+// FM slot 1's frequency as the user changes it in the panel, in the station file's first line.
+const QByteArray Ours = "98500\r\n" + Original.mid(7);
+const QByteArray Editors = "87500\r\nfrom an editor\r\n" + Original.mid(14);
+const QByteArray OriginalPort = "ttyS1\r\n";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return "<no file>";
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Readable by nobody but its owner, and root's files then belong to user nobody, so that
+// Unprivileged can write what it may not read.
+bool makeUnreadable(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (geteuid() == 0 && ::chown(name.constData(), Unprivileged::Nobody, Unprivileged::Nobody))
+        return false;
+    return ::chmod(name.constData(), 0200) == 0;
+}
+
+// The panel on a fake window, with its settings files in a folder of its own.
+struct Panel
+{
+    explicit Panel(const QString &folder) : view(serial), panel(serial, view, folder) {}
+
+    QStringList questions() const { return serial.callsOf("question"); }
+
+    RecordingSerialLibrary serial;
+    FakePanelView view;
+    ControlPanel panel;
+};
+
+} // namespace
+
+enum class Which { Stations, Port };
+enum class AtStart { Lines, Unreadable, Fifo, Missing };
+enum class WhileRunning { Nothing, EditorSaves, PanelHoldsItNow, Removed };
+Q_DECLARE_METATYPE(Which)
+Q_DECLARE_METATYPE(AtStart)
+Q_DECLARE_METATYPE(WhileRunning)
+
+void TestStoredFile::atExit_data()
+{
+    QTest::addColumn<Which>("which");
+    QTest::addColumn<AtStart>("atStart");
+    QTest::addColumn<WhileRunning>("whileRunning");
+    // Whether the user changes FM slot 1, or opens another port.
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QList<int>>("answers");
+    // What the dialog for a file to save under gives, in the settings folder.
+    QTest::addColumn<QString>("saveAs");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QByteArray>("onDisk");
+    // What the file saved under another name holds.
+    QTest::addColumn<QByteArray>("savedAs");
+
+    const QString changed =
+        u"question Trelmofreq.ini in the folder %1 has changed since this panel read it at "
+        "start-up:"_s;
+    const QString unreadable =
+        u"question Trelmofreq.ini in the folder %1 could not be read at start-up,"_s;
+    const QString portUnreadable =
+        u"question COM.ini in the folder %1 could not be read at start-up,"_s;
+    const int overwrite = StoredFile::Overwrite, saveAs = StoredFile::SaveElsewhere;
+    const QByteArray none = "<no file>";
+
+    QTest::newRow("unchanged on disk: saved, nothing asked")
+        << Which::Stations << AtStart::Lines << WhileRunning::Nothing << true << QList<int>{}
+        << QString() << QStringList{} << Ours << none;
+    QTest::newRow("missing at start: saved, nothing asked")
+        << Which::Stations << AtStart::Missing << WhileRunning::Nothing << true << QList<int>{}
+        << QString() << QStringList{} << "98500\r\n" + QByteArray("\r\n").repeated(79) << none;
+    QTest::newRow("changed by an editor, a box changed: asked, the file kept")
+        << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true << QList<int>{}
+        << QString() << QStringList{changed} << Editors << none;
+    QTest::newRow("changed by an editor, a box changed: asked, overwritten")
+        << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true
+        << QList<int>{overwrite} << QString() << QStringList{changed} << Ours << none;
+    QTest::newRow("changed by an editor, a box changed: saved under another name")
+        << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true
+        << QList<int>{saveAs} << u"mine.ini"_s << QStringList{changed} << Editors << Ours;
+    QTest::newRow("saving under another name cancelled: asked again")
+        << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true
+        << QList<int>{saveAs} << QString() << QStringList{changed, changed} << Editors << none;
+    QTest::newRow("changed by an editor, no box changed: the file kept, nothing asked")
+        << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << false << QList<int>{}
+        << QString() << QStringList{} << Editors << none;
+    QTest::newRow("already holds what the panel holds: nothing asked")
+        << Which::Stations << AtStart::Lines << WhileRunning::PanelHoldsItNow << true
+        << QList<int>{} << QString() << QStringList{} << Ours << none;
+    QTest::newRow("removed while the panel runs, a box changed: asked")
+        << Which::Stations << AtStart::Lines << WhileRunning::Removed << true << QList<int>{}
+        << QString() << QStringList{changed} << none << none;
+
+    QTest::newRow("unreadable at start, no box changed: the file kept, nothing asked")
+        << Which::Stations << AtStart::Unreadable << WhileRunning::Nothing << false << QList<int>{}
+        << QString() << QStringList{} << Original << none;
+    QTest::newRow("unreadable at start, a box changed: asked, the file kept")
+        << Which::Stations << AtStart::Unreadable << WhileRunning::Nothing << true << QList<int>{}
+        << QString() << QStringList{unreadable} << Original << none;
+    QTest::newRow("unreadable at start, a box changed: asked, overwritten")
+        << Which::Stations << AtStart::Unreadable << WhileRunning::Nothing << true
+        << QList<int>{overwrite} << QString() << QStringList{unreadable}
+        << "98500\r\n" + QByteArray("\r\n").repeated(79) << none;
+    QTest::newRow("a FIFO at start, no box changed: left alone, nothing said")
+        << Which::Stations << AtStart::Fifo << WhileRunning::Nothing << false << QList<int>{}
+        << QString() << QStringList{} << none << none;
+    QTest::newRow("port file unreadable at start, not opened elsewhere: the file kept")
+        << Which::Port << AtStart::Unreadable << WhileRunning::Nothing << false << QList<int>{}
+        << QString() << QStringList{} << OriginalPort << none;
+    QTest::newRow("port file unreadable at start, another port opened: asked, overwritten")
+        << Which::Port << AtStart::Unreadable << WhileRunning::Nothing << true
+        << QList<int>{overwrite} << QString() << QStringList{portUnreadable}
+        << QByteArray("ttyUSB0\r\n") << none;
+}
+
+void TestStoredFile::atExit()
+{
+    QFETCH(Which, which);
+    QFETCH(AtStart, atStart);
+    QFETCH(WhileRunning, whileRunning);
+    QFETCH(bool, changed);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, saveAs);
+    QFETCH(QStringList, questions);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, savedAs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Open to user nobody, as whom the rows with an unreadable file run.
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const bool stations = which == Which::Stations;
+    const QString path = dir.filePath(stations ? u"Trelmofreq.ini"_s : u"COM.ini"_s);
+    if (atStart == AtStart::Fifo)
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    else if (atStart != AtStart::Missing)
+        QVERIFY(putFile(path, stations ? Original : OriginalPort));
+    if (atStart == AtStart::Unreadable)
+        QVERIFY(makeUnreadable(path));
+
+    std::optional<Unprivileged> unprivileged;
+    if (atStart == AtStart::Unreadable) {
+        unprivileged.emplace();
+        QVERIFY(unprivileged->modesBite());
+    }
+    Panel p(dir.path());
+    p.view.answers = answers;
+    if (!saveAs.isEmpty())
+        p.view.saveFiles = QStringList{dir.filePath(saveAs)};
+    p.panel.startUp();
+    if (changed && stations)
+        p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
+    if (changed && !stations) {
+        p.view.portBox = "ttyUSB0";
+        p.panel.pressOpen();
+    }
+    switch (whileRunning) {
+    case WhileRunning::Nothing:
+        break;
+    case WhileRunning::EditorSaves:
+        QVERIFY(putFile(path, Editors));
+        break;
+    case WhileRunning::PanelHoldsItNow:
+        QVERIFY(putFile(path, Ours));
+        break;
+    case WhileRunning::Removed:
+        QVERIFY(QFile::remove(path));
+        break;
+    }
+    QVERIFY(p.panel.requestClose());
+    unprivileged.reset();
+
+    QStringList expectedQuestions;
+    for (const QString &question : questions)
+        expectedQuestions << question.arg(QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(p.questions(), expectedQuestions);
+    QCOMPARE(p.serial.callsOf("message"), QStringList());
+    QCOMPARE(fileBytes(path), onDisk);
+    QCOMPARE(fileBytes(dir.filePath(u"mine.ini"_s)), savedAs);
+    if (atStart == AtStart::Fifo) {
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+    }
+}
+
+enum class Folder { Missing, ReadOnly };
+Q_DECLARE_METATYPE(Folder)
+
+void TestStoredFile::failedSaveOffersAnotherFolder_data()
+{
+    QTest::addColumn<Folder>("folder");
+    QTest::addColumn<QList<int>>("answers");
+    // What the folder dialogs give, each a folder in the test's own.
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<int>("failureQuestions");
+    // Where the station lists are saved in the end; "" when nowhere.
+    QTest::addColumn<QString>("savedIn");
+    // Whether the station file that the folder "other" held at first is still there.
+    QTest::addColumn<bool>("otherKept");
+
+    const int inAnotherFolder = 0, replace = 0, chooseAnother = 1;
+    QTest::newRow("message closed: not saved, as before")
+        << Folder::Missing << QList<int>{} << QStringList{} << 1 << QString() << true;
+    QTest::newRow("another folder: saved there")
+        << Folder::Missing << QList<int>{inAnotherFolder} << QStringList{u"chosen"_s} << 1
+        << u"chosen"_s << true;
+    QTest::newRow("folder dialog cancelled: not saved, as before")
+        << Folder::Missing << QList<int>{inAnotherFolder} << QStringList{} << 1 << QString()
+        << true;
+    QTest::newRow("the other folder fails too: offered again")
+        << Folder::Missing << QList<int>{inAnotherFolder, inAnotherFolder}
+        << QStringList{u"gone"_s, u"chosen"_s} << 2 << u"chosen"_s << true;
+    QTest::newRow("a folder holding other stations, replaced when the user says so")
+        << Folder::Missing << QList<int>{inAnotherFolder, replace} << QStringList{u"other"_s} << 1
+        << u"other"_s << false;
+    QTest::newRow("a folder holding other stations, the user chooses another")
+        << Folder::Missing << QList<int>{inAnotherFolder, chooseAnother}
+        << QStringList{u"other"_s, u"chosen"_s} << 1 << u"chosen"_s << true;
+    QTest::newRow("a folder the user may not write, no earlier file: saved elsewhere")
+        << Folder::ReadOnly << QList<int>{inAnotherFolder} << QStringList{u"chosen"_s} << 1
+        << u"chosen"_s << true;
+}
+
+void TestStoredFile::failedSaveOffersAnotherFolder()
+{
+    QFETCH(Folder, folder);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, folders);
+    QFETCH(int, failureQuestions);
+    QFETCH(QString, savedIn);
+    QFETCH(bool, otherKept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    for (const QString &made : {u"chosen"_s, u"other"_s}) {
+        QVERIFY(QDir(dir.path()).mkdir(made));
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath(made)).constData(), 0777) == 0);
+    }
+    const QByteArray otherStations = "531\r\nother\r\n";
+    QVERIFY(putFile(dir.filePath(u"other/Trelmofreq.ini"_s), otherStations));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(u"other/Trelmofreq.ini"_s)).constData(), 0666) ==
+            0);
+    const QString settings = dir.filePath(u"settings"_s);
+    std::optional<Unprivileged> unprivileged;
+    if (folder == Folder::ReadOnly) {
+        QVERIFY(QDir(dir.path()).mkdir(u"settings"_s));
+        QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0555) == 0);
+        unprivileged.emplace();
+        QVERIFY(unprivileged->modesBite());
+    }
+
+    Panel p(settings);
+    p.view.answers = answers;
+    for (const QString &chosen : folders)
+        p.view.folders << dir.filePath(chosen);
+    p.panel.startUp();
+    p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
+    QVERIFY(p.panel.requestClose());
+    unprivileged.reset();
+
+    const QStringList questions = p.questions();
+    const qsizetype failures = std::count_if(questions.begin(), questions.end(), [](auto &q) {
+        return q.startsWith(u"question Trelmofreq.ini could not be saved"_s);
+    });
+    QCOMPARE(failures, failureQuestions);
+    // The port name is no list: its file only says that it could not be saved.
+    const QStringList messages = p.serial.callsOf("message");
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(u"message COM.ini could not be saved"_s),
+             qPrintable(messages.first()));
+    const QByteArray ours = "98500\r\n" + QByteArray("\r\n").repeated(79);
+    QCOMPARE(fileBytes(dir.filePath(u"chosen/Trelmofreq.ini"_s)),
+             savedIn == u"chosen"_s ? ours : QByteArray("<no file>"));
+    QCOMPARE(fileBytes(dir.filePath(u"other/Trelmofreq.ini"_s)), otherKept ? otherStations : ours);
+    QCOMPARE(fileBytes(settings + u"/Trelmofreq.ini"_s), QByteArray("<no file>"));
+}
+
+QTEST_GUILESS_MAIN(TestStoredFile)
+#include "test_storedfile.moc"
