@@ -49,28 +49,10 @@ bool measureLine(const BenchLine &line, const QString &folder)
     SimReceiver::Options options = line.receiverOptions(0);
     options.flood = true;
     SimReceiver sim(options);
-    QString error;
-    if (!sim.start(&error)) {
-        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
-        return false;
-    }
-    QFile portFile(QDir(folder).filePath("COM.ini"));
-    if (!portFile.open(QIODevice::WriteOnly) ||
-        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
-        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(folder));
-        return false;
-    }
-    portFile.close();
-
     SerialPortLibrary serial;
-    // Tried first, so that a port that does not open ends the benchmark instead of leaving a
-    // message box up in front of the window.
-    if (serial.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+    if (!startReceiver(sim, serial, folder))
         return false;
-    }
-    serial.CLOSECOM();
-    auto form = std::make_unique<Form1>(serial);
+    auto form = std::make_unique<Form1>(serial, folder);
     form->startUp();
     if (!serial.isOpen())
         return false;
@@ -106,10 +88,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // The window keeps its station lists and port name in the working folder, so it gets a
-    // folder of its own.
+    // The window keeps its station lists and port name in a settings folder of its own.
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
     bool sound = true;
     for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
         sound = measureLine(line, dir.path()) && sound;

@@ -335,30 +335,11 @@ bool runLine(const BenchLine &line, const QString &folder)
 {
     line.printHeading();
     SimReceiver sim(line.receiverOptions(ReplyDelayMs));
-    QString error;
-    if (!sim.start(&error)) {
-        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
-        return false;
-    }
-    // The window reads its port from COM.ini in the working folder.
-    QFile portFile(QDir(folder).filePath("COM.ini"));
-    if (!portFile.open(QIODevice::WriteOnly) ||
-        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
-        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(folder));
-        return false;
-    }
-    portFile.close();
-
     SerialPortLibrary library;
-    // Tried first, so that a port that does not open ends the benchmark instead of leaving a
-    // message box up in front of the window.
-    if (library.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+    if (!startReceiver(sim, library, folder))
         return false;
-    }
-    library.CLOSECOM();
     TimedSerial serial(library);
-    auto form = std::make_unique<Form1>(serial);
+    auto form = std::make_unique<Form1>(serial, folder);
     form->startUp();
     if (!library.isOpen())
         return false;
@@ -381,10 +362,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // The window keeps its station lists and port name in the working folder, so it gets a
-    // folder of its own.
+    // The window keeps its station lists and port name in a settings folder of its own.
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
     bool sound = true;
     for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
         sound = runLine(line, dir.path()) && sound;

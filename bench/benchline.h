@@ -1,7 +1,10 @@
 #pragma once
 
+#include "serialportlibrary.h"
 #include "simreceiver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <cstdio>
@@ -49,4 +52,29 @@ inline QList<BenchLine> chosenBenchLines(const QStringList &arguments)
             chosen << line;
     }
     return chosen.isEmpty() ? allBenchLines() : chosen;
+}
+
+// Starts the receiver and names its terminal in COM.ini in folder, where the window reads it.
+// The port is tried first, so that one that does not open ends the benchmark instead of
+// leaving a message box up in front of the window.
+inline bool startReceiver(SimReceiver &sim, SerialPortLibrary &library, const QString &folder)
+{
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
+        return false;
+    }
+    QFile portFile(QDir(folder).filePath("COM.ini"));
+    if (!portFile.open(QIODevice::WriteOnly) ||
+        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
+        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(folder));
+        return false;
+    }
+    portFile.close();
+    if (library.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+        return false;
+    }
+    library.CLOSECOM();
+    return true;
 }

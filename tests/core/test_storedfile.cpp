@@ -3,6 +3,8 @@
 #include "storedfile.h"
 #include "unprivileged.h"
 
+#include "testfiles.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,27 +29,11 @@ private slots:
 
 namespace {
 
-QByteArray numberedLines(int count)
-{
-    QByteArray bytes;
-    for (int i = 1; i <= count; ++i)
-        bytes += "old " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
-const QByteArray Original = numberedLines(80);
+const QByteArray Original = numberedLines(80, "old");
 // FM slot 1's frequency as the user changes it in the panel, in the station file's first line.
 const QByteArray Ours = "98500\r\n" + Original.mid(7);
 const QByteArray Editors = "87500\r\nfrom an editor\r\n" + Original.mid(14);
 const QByteArray OriginalPort = "ttyS1\r\n";
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
-        return "<no file>";
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 bool putFile(const QString &path, const QByteArray &bytes)
 {

@@ -1,5 +1,7 @@
 #include "pseudoterminal.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,20 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray numberedLines(int count)
-{
-    QByteArray bytes;
-    for (int i = 1; i <= count; ++i)
-        bytes += "old " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 bool putFile(const QString &path, const QByteArray &bytes)
 {
@@ -167,7 +155,7 @@ void TestProgram::endsAndSaves()
     const QString stationFile = dir.filePath(u"Trelmofreq.ini"_s);
     const QString portFile = dir.filePath(u"COM.ini"_s);
     QVERIFY(putFile(portFile, pty.slavePath().toLocal8Bit() + "\r\n"));
-    const QByteArray oldStations = numberedLines(80);
+    const QByteArray oldStations = numberedLines(80, "old");
     if (situation == Situation::StationFileIsFifo)
         QVERIFY(::mkfifo(QFile::encodeName(stationFile).constData(), 0644) == 0);
     else

@@ -3,6 +3,8 @@
 #include "stationfile.h"
 #include "unprivileged.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,22 +26,6 @@ namespace {
 QStringList padded(QStringList texts)
 {
     texts.resize(StationFile::LineCount);
-    return texts;
-}
-
-QByteArray numberedLines(int count, const QByteArray &word = "line")
-{
-    QByteArray bytes;
-    for (int i = 1; i <= count; ++i)
-        bytes += word + ' ' + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
-QStringList numberedTexts(int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i)
-        texts << u"line %1"_s.arg(i);
     return texts;
 }
 

@@ -2,6 +2,8 @@
 #include "portfile.h"
 #include "stationfile.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -30,28 +32,6 @@ void putFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray numberedLines(int count)
-{
-    QByteArray bytes;
-    for (int i = 1; i <= count; ++i)
-        bytes += "line " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
-QStringList numberedTexts(int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i)
-        texts << u"line %1"_s.arg(i);
-    return texts;
 }
 
 // Bytes this process has read from files so far, or -1 where the system does not tell.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+// Files as the settings tests set them up and read them back.
+
+// The file's bytes; "<no file>" when no regular file stands at path, "<unreadable>" when it
+// cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return "<no file>";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// "line 1", "line 2", ... each closed by CR LF.
+inline QByteArray numberedLines(int count, const QByteArray &word = "line")
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += word + ' ' + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+// The texts of numberedLines(), without their line ends.
+inline QStringList numberedTexts(int count)
+{
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts << QStringLiteral("line %1").arg(i);
+    return texts;
+}
