@@ -40,12 +40,14 @@ public:
     void tellUser(const QString &text) override
     {
         m_serial.mark("message " + text.section('\n', 0, 0));
+        texts << text;
         if (onMessage)
             onMessage();
     }
     int askUser(const QString &text, const QStringList &choices) override
     {
         m_serial.mark("question " + text.section('\n', 0, 0));
+        texts << text;
         return answers.isEmpty() ? int(choices.size()) - 1 : answers.takeFirst();
     }
     QString chooseFolder(const QString &, const QString &) override
@@ -84,6 +86,8 @@ public:
     std::function<void()> onEvents;
     std::function<void()> onMessage;
     bool loggedStationLoad = false;
+    // Every message and question, whole.
+    QStringList texts;
     // What the user answers to the questions to come, in turn; once they are used up, the
     // last answer of each question (the one that changes nothing).
     QList<int> answers;

@@ -297,6 +297,11 @@ void TestStoredFile::failedSaveOffersAnotherFolder()
         return q.startsWith(u"question Trelmofreq.ini could not be saved"_s);
     });
     QCOMPARE(failures, failureQuestions);
+    // There was no station file before, so none can be "unchanged".
+    const QString failure = p.view.texts.value(
+        p.view.texts.indexOf(QRegularExpression(u"^Trelmofreq.ini could not be saved.*"_s,
+                                                QRegularExpression::DotMatchesEverythingOption)));
+    QVERIFY2(failure.contains(u"No file was written."_s), qPrintable(failure));
     // The port name is no list: its file only says that it could not be saved.
     const QStringList messages = p.serial.callsOf("message");
     QCOMPARE(messages.size(), 1);
