@@ -100,7 +100,7 @@ QString StoredFile::anotherFolder(const QString &failedFolder, const Contents &c
         const FileSnapshot there = FileSnapshot::of(path);
         if (there.state() == FileSnapshot::State::Missing || there == contents.written)
             return path;
-        const QString question = tr("The folder %1 already holds a %2 with other contents.\n"
+        const QString question = tr("The folder %1 already holds a %2 with other contents. "
                                     "Replace it?")
                                      .arg(shownFolder(folder), m_fileName);
         if (m_view.askUser(question, answers) == 0)
@@ -112,13 +112,13 @@ QString StoredFile::doubtText(const QString &folder, Doubt doubt) const
 {
     const QString cause =
         doubt == Doubt::ChangedOnDisk
-            ? tr("%1 in the folder %2 has changed since this panel read it at start-up:\n"
+            ? tr("%1 in the folder %2 has changed since this panel read it at start-up: "
                  "another program or another panel has saved it.")
-            : tr("%1 in the folder %2 could not be read at start-up,\n"
+            : tr("%1 in the folder %2 could not be read at start-up, "
                  "so this panel did not show what it holds.");
     return cause.arg(m_fileName, shownFolder(folder)) + "\n\n" +
-           tr("Overwrite it with the %1 of this panel, save them under another name or\n"
-              "in another folder, or keep the file as it is on disk (the %1 of this\n"
+           tr("Overwrite it with the %1 of this panel, save them under another name or "
+              "in another folder, or keep the file as it is on disk (the %1 of this "
               "panel are then lost)?")
                .arg(m_what);
 }

@@ -89,11 +89,11 @@ void TestStoredFile::atExit_data()
 
     const QString changed =
         u"question Trelmofreq.ini in the folder %1 has changed since this panel read it at "
-        "start-up:"_s;
-    const QString unreadable =
-        u"question Trelmofreq.ini in the folder %1 could not be read at start-up,"_s;
-    const QString portUnreadable =
-        u"question COM.ini in the folder %1 could not be read at start-up,"_s;
+        "start-up: another program or another panel has saved it."_s;
+    const QString unreadable = u"question Trelmofreq.ini in the folder %1 could not be read at "
+                               "start-up, so this panel did not show what it holds."_s;
+    const QString portUnreadable = u"question COM.ini in the folder %1 could not be read at "
+                                   "start-up, so this panel did not show what it holds."_s;
     const int overwrite = StoredFile::Overwrite, saveAs = StoredFile::SaveElsewhere;
     const QByteArray none = "<no file>";
 
