@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 // The window's start-up, "Open", receive drain, shutdown, its layout, and direct tuning.
@@ -16,6 +17,7 @@ private slots:
     void openButton();
     void openTwiceNeverCloses();
     void openFailureTellsTheCause();
+    void messageShowsNamesAsTheyAre();
     void drainTakesEveryWaitingByte_data();
     void drainTakesEveryWaitingByte();
     void shutdownClosesThePort();
@@ -113,6 +115,40 @@ void TestForm1::openFailureTellsTheCause()
     QVERIFY2(text.contains("\"ttyUSB7\" (/dev/ttyUSB7)"), qPrintable(text));
     // The ports that do exist are listed, by the names to type.
     QVERIFY2(text.contains("\n  ttyUSB0"), qPrintable(text));
+}
+
+// A port or folder name is shown as typed, never read as markup.
+void TestForm1::messageShowsNamesAsTheyAre()
+{
+    QTemporaryDir folder;
+    RecordingSerialLibrary serial;
+    Form1 form(serial, folder.path());
+    form.portSource = [] { return QList<PortEntry>(); };
+    form.startUp();
+    form.show();
+    serial.openResult = 0;
+    OpenFailure missing;
+    missing.devicePath = "/dev/x";
+    missing.error = QSerialPort::DeviceNotFoundError;
+    serial.openFailure = missing;
+    const QString name = "<font color=red size=6>RED <img src=x>";
+    form.portBox()->setText(name);
+
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer reading;
+    connect(&reading, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            reading.stop();
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        }
+    });
+    reading.start(10);
+    form.openButton()->click();
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY2(shown.contains(name), qPrintable(shown));
 }
 
 void TestForm1::drainTakesEveryWaitingByte_data()
