@@ -11,6 +11,8 @@ void CommandQueue::request(Request request)
         m_waiting.pop_front();
         m_commandClock.start();
         next();
+        if (!m_waiting.empty() && m_between)
+            m_between();
     }
     m_running = false;
     if (m_onIdle)

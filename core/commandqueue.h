@@ -25,10 +25,15 @@ public:
     qint64 commandElapsedMs() const { return m_running ? m_commandClock.elapsed() : 0; }
     // Runs whenever the last waiting command is over and the line is free again.
     void setIdleHandler(std::function<void()> handler) { m_onIdle = std::move(handler); }
+    // Runs after a command when others wait behind it: the window takes the user's input of
+    // the meantime there, as it would between two handlers, so that a close asked for then
+    // drops what still waits instead of waiting for all of it.
+    void setBetweenHandler(std::function<void()> handler) { m_between = std::move(handler); }
 
 private:
     bool m_running = false;
     std::deque<Request> m_waiting;
     QElapsedTimer m_commandClock;
     std::function<void()> m_onIdle;
+    std::function<void()> m_between;
 };

@@ -38,6 +38,7 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
     m_drainTimer->start(DrainIntervalMs);
     m_queue.setIdleHandler([this] { commandsOver(); });
+    m_queue.setBetweenHandler([this] { m_view.letEventsRun(); });
     m_serial.setWaitPass([this] { waitPass(); }, WaitPassIntervalMs);
 }
 

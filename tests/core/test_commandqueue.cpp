@@ -11,6 +11,7 @@ private slots:
     void order_data();
     void order();
     void discardKeepsTheCommandUnderWay();
+    void betweenCommandsOnlyWhileOthersWait();
 };
 
 namespace {
@@ -76,6 +77,20 @@ void TestCommandQueue::discardKeepsTheCommandUnderWay()
     // The queue works on as before once the discarded requests are gone.
     script.request("open");
     QCOMPARE(script.log, (QStringList{"run ends", "open starts", "open ends"}));
+}
+
+// The window takes the user's input between two queued commands, never after the last one
+// (the event loop takes over there) and never when nothing waits.
+void TestCommandQueue::betweenCommandsOnlyWhileOthersWait()
+{
+    Script script;
+    script.queue.setBetweenHandler([&] { script.log << "between"; });
+    script.request("alone");
+    QCOMPARE(script.log, (QStringList{"alone starts", "alone ends"}));
+    script.log.clear();
+    script.request("run", {"slider", "tune"});
+    QCOMPARE(script.log, (QStringList{"run starts", "run ends", "between", "slider starts",
+                                      "slider ends", "between", "tune starts", "tune ends"}));
 }
 
 QTEST_APPLESS_MAIN(TestCommandQueue)

@@ -18,6 +18,7 @@ private slots:
     void memoryRunWritesQualifyingSlots_data();
     void memoryRunWritesQualifyingSlots();
     void closeWhileBusyWaitsForTheRun();
+    void closeBehindWaitingCommandsDropsThem();
 };
 
 namespace {
@@ -154,6 +155,35 @@ void TestControlPanel::closeWhileBusyWaitsForTheRun()
     // Once shut down, the window may close at once.
     QVERIFY(p.panel.requestClose());
     QCOMPARE(p.serial.callsOf("CLOSECOM").size(), 1);
+}
+
+// Forty slider steps wait behind a run on a silent receiver; a close that the window takes
+// between two commands ends the panel without sending them.
+void TestControlPanel::closeBehindWaitingCommandsDropsThem()
+{
+    Panel p;
+    p.panel.startUp();
+    p.view.fill(Band::FM, {"98500"});
+    p.serial.answering = false;
+    p.serial.calls.clear();
+    int eventRuns = 0;
+    p.view.onEvents = [&] {
+        ++eventRuns;
+        if (eventRuns == 1) {
+            for (int step = 0; step < 40; ++step)
+                p.panel.commitSlider(0, int16_t(62 - step));
+        }
+        // The first pass after the run's last command: the close the user asked for.
+        if (eventRuns == 3) {
+            QVERIFY(!p.panel.requestClose());
+            p.serial.mark("close asked");
+        }
+    };
+    p.panel.pressMemory(Band::FM);
+    QVERIFY(p.panel.isShutDown());
+    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), QList<int>{1});
+    QVERIFY(!p.serial.calls.contains("SENDBYTE 112"));
+    QCOMPARE(p.serial.calls.last(), "CLOSECOM");
 }
 
 QTEST_GUILESS_MAIN(TestControlPanel)
