@@ -35,12 +35,6 @@ const QByteArray Ours = "98500\r\n" + Original.mid(7);
 const QByteArray Editors = "87500\r\nfrom an editor\r\n" + Original.mid(14);
 const QByteArray OriginalPort = "ttyS1\r\n";
 
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Readable by nobody but its owner, and root's files then belong to user nobody, so that
 // Unprivileged can write what it may not read.
 bool makeUnreadable(const QString &path)

@@ -23,12 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 #ifdef Q_OS_LINUX
 
 // A keyboard for the program: a FIFO that Qt's evdev keyboard plugin reads as if it were an

@@ -23,18 +23,6 @@ using State = FileSnapshot::State;
 
 namespace {
 
-QStringList padded(QStringList texts)
-{
-    texts.resize(StationFile::LineCount);
-    return texts;
-}
-
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The kind of thing under a name, without following a link.
 mode_t kindOf(const QString &path)
 {

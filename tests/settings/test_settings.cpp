@@ -21,19 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList padded(QStringList texts)
-{
-    texts.resize(StationFile::LineCount);
-    return texts;
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Bytes this process has read from files so far, or -1 where the system does not tell.
 qint64 bytesReadByProcess()
 {
@@ -123,7 +110,7 @@ void TestSettings::roundTrip()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     const QString path = pathOf(StationFile::FileName);
-    putFile(path, numberedLines(100)); // an older, longer file is replaced whole
+    QVERIFY(putFile(path, numberedLines(100))); // an older, longer file is replaced whole
 
     QStringList texts = padded({text, u"after"_s});
     texts[79] = u"last"_s;
@@ -241,7 +228,7 @@ void TestSettings::readContents()
     QFETCH(QStringList, expected);
     const QString path = pathOf(StationFile::FileName);
     if (exists)
-        putFile(path, contents);
+        QVERIFY(putFile(path, contents));
 
     QCOMPARE(StationFile::read(path), padded(expected));
 }
@@ -253,7 +240,7 @@ void TestSettings::binaryGarbage()
     for (char &byte : garbage)
         byte = char(generator.bounded(256));
     const QString path = pathOf(StationFile::FileName);
-    putFile(path, garbage);
+    QVERIFY(putFile(path, garbage));
 
     const QStringList texts = StationFile::read(path);
     QCOMPARE(texts.size(), StationFile::LineCount);
@@ -337,7 +324,7 @@ void TestSettings::portFile()
     QFETCH(QString, name);
     const QString path = pathOf(PortFile::FileName);
     if (exists)
-        putFile(path, contents);
+        QVERIFY(putFile(path, contents));
 
     const std::optional<QString> read = PortFile::read(path);
     QCOMPARE(read.has_value(), found);
@@ -360,7 +347,7 @@ void TestSettings::portFileWrite()
     QFETCH(QString, name);
     QFETCH(QByteArray, expected);
     const QString path = pathOf(PortFile::FileName);
-    putFile(path, "COM2:\r\nold second line\r\n");
+    QVERIFY(putFile(path, "COM2:\r\nold second line\r\n"));
 
     QString error;
     QVERIFY2(PortFile::write(path, name, &error), qPrintable(error));
@@ -396,7 +383,7 @@ void TestSettings::failedWriteKeepsOldFile()
         failure == "name taken by a folder" ? path + u"/inside"_s : folder + u'/' + name;
     if (failure == "name taken by a folder")
         QVERIFY(QDir().mkpath(path));
-    putFile(oldFile, oldBytes);
+    QVERIFY(putFile(oldFile, oldBytes));
 
     QString error;
     const auto write = [&] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stationfile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,20 @@ inline QByteArray fileBytes(const QString &path)
         return "<no file>";
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Writes the file whole; false when it cannot.
+inline bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The texts filled up with empty ones to the station file's eighty lines.
+inline QStringList padded(QStringList texts)
+{
+    texts.resize(StationFile::LineCount);
+    return texts;
 }
 
 // "line 1", "line 2", ... each closed by CR LF.
