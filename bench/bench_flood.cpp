@@ -9,6 +9,7 @@
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "syscallcount.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,16 +85,7 @@ bool measureLine(const BenchLine &line, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    // The window keeps its station lists and port name in a settings folder of its own.
-    QTemporaryDir dir;
-    bool sound = true;
-    for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
-        sound = measureLine(line, dir.path()) && sound;
-    std::printf("\ngoal: at most %.0f %% of a core while the receiver floods the line\n",
-                GoalPercent);
-    return sound ? 0 : 1;
+    const QByteArray goal = "at most " + QByteArray::number(GoalPercent, 'f', 0) +
+                            " % of a core while the receiver floods the line";
+    return runWindowBench(argc, argv, measureLine, goal.constData());
 }

@@ -14,6 +14,7 @@
 #include "simreceiver.h"
 #include "slotgrid.h"
 #include "syscallcount.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -358,15 +359,7 @@ bool runLine(const BenchLine &line, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    // The window keeps its station lists and port name in a settings folder of its own.
-    QTemporaryDir dir;
-    bool sound = true;
-    for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
-        sound = runLine(line, dir.path()) && sound;
-    std::printf("\ngoal: ratio at most %.2f; no run below its floor, no pause early\n", Goal);
-    return sound ? 0 : 1;
+    const QByteArray goal = "ratio at most " + QByteArray::number(Goal, 'f', 2) +
+                            "; no run below its floor, no pause early";
+    return runWindowBench(argc, argv, runLine, goal.constData());
 }
