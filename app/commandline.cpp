@@ -1,9 +1,10 @@
 #include "commandline.h"
 
+#include "userfolders.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +60,16 @@ QString settingsFolder(const QStringList &arguments, QString *error)
     describe(parser);
     parser.process(arguments);
     QString folder = QDir::currentPath();
-    if (parser.isSet(UserSettings))
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    else if (parser.isSet(SettingsFolder))
+    if (parser.isSet(UserSettings)) {
+        folder = UserFolders::configFolder(error);
+        if (folder.isEmpty())
+            return QString();
+    } else if (parser.isSet(SettingsFolder)) {
         folder = parser.value(SettingsFolder);
+    }
     if (!QDir().mkpath(folder)) {
-        *error = QString("cannot make the settings folder %1").arg(folder);
+        *error =
+            QString("The settings folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder));
         return QString();
     }
     return QDir(folder).absolutePath();

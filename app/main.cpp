@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     const QString folder = CommandLine::settingsFolder(QApplication::arguments(), &error);
     if (folder.isEmpty()) {
         std::fprintf(stderr, "trelmo-radio: %s\n", qPrintable(error));
+        // Started from the menu, nobody reads standard error.
+        QMessageBox::critical(nullptr, QString(), error);
         return 1;
     }
     SerialPortLibrary serial;
