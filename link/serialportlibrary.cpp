@@ -1,19 +1,10 @@
 #include "serialportlibrary.h"
 
 #include "connectstring.h"
-#include "lowlatency.h"
-
-#include <cerrno>
+#include "serialtransport.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
-#include <chrono>
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -22,54 +13,27 @@ constexpr qint64 InBufferMost = 32767;
 
 } // namespace
 
-SerialPortLibrary::SerialPortLibrary()
-{
-    // Between the routines the event loop reads the port. After a hang-up Qt reports a read
-    // error there on every pass of the loop, which would keep it busy until the next routine
-    // noticed; the port is closed once control is back in the loop, outside Qt's handler.
-    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
-                     [this](QSerialPort::SerialPortError error) {
-                         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
-                             dropLostDeviceLater();
-                     });
-}
+SerialPortLibrary::SerialPortLibrary() = default;
+
+SerialPortLibrary::~SerialPortLibrary() = default;
 
 int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
 {
     CLOSECOM();
-    ++m_openings;
+    m_transport.reset();
     m_openFailure = OpenFailure{};
     const std::optional<ConnectString> settings = ConnectString::parse(connectString);
     if (!settings)
         return 0;
 
-    // Settings made before open() are applied to the device by open(), which fails when the
-    // device refuses one of them.
-    m_port.setPortName(settings->devicePath);
-    m_port.setBaudRate(settings->baudRate);
-    m_port.setParity(settings->parity);
-    m_port.setDataBits(settings->dataBits);
-    m_port.setStopBits(settings->stopBits);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    // A receiver that talks without end must not fill the memory: past this much, bytes
-    // wait in the system's own buffer until they are taken.
-    m_port.setReadBufferSize(ReadBufferBytes);
-    errno = 0;
-    if (m_port.open(QIODevice::ReadWrite)) {
-        m_openFailure.reset();
-        m_lastLook.invalidate();
-        m_sentSinceDrain = false;
-        // An adapter that holds received bytes for its latency timer would hold up every
-        // reply that long; a driver that cannot do without it refuses, and that is fine.
-        m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));
-        return 1;
-    }
-    // Taken at once: the next call into the port may change errno and the port's error.
-    m_openFailure->posixErrno = errno;
-    m_openFailure->error = m_port.error();
-    m_openFailure->devicePath = settings->devicePath;
-    m_openFailure->userMayReadWrite = OpenError::mayReadWrite(settings->devicePath);
-    return 0;
+    m_transport = std::make_unique<SerialTransport>(m_waitPass);
+    if (!m_transport->open(*settings, *m_openFailure))
+        return 0;
+    m_openFailure.reset();
+    m_lastLook.invalidate();
+    m_sentSinceDrain = false;
+    m_lineFeedMayFollow = false;
+    return 1;
 }
 
 std::optional<OpenFailure> SerialPortLibrary::lastOpenFailure() const
@@ -77,10 +41,22 @@ std::optional<OpenFailure> SerialPortLibrary::lastOpenFailure() const
     return m_openFailure;
 }
 
+bool SerialPortLibrary::isOpen() const
+{
+    return m_transport && m_transport->isOpen();
+}
+
+bool SerialPortLibrary::hasLowLatency() const
+{
+    return isOpen() && m_transport->hasLowLatency();
+}
+
 void SerialPortLibrary::CLOSECOM()
 {
-    closePort();
-    m_port.clearError();
+    if (m_transport)
+        m_transport->close();
+    m_sentSinceDrain = false;
+    m_lineFeedMayFollow = false;
 }
 
 void SerialPortLibrary::TIMEINIT()
@@ -95,74 +71,10 @@ void SerialPortLibrary::TIMEOUTS(int16_t milliseconds)
 
 void SerialPortLibrary::SENDBYTE(int16_t value)
 {
-    if (!m_port.isOpen())
+    if (!isOpen())
         return;
-    const char byte = char(value & 0xFF);
-#ifdef Q_OS_UNIX
-    writeByte(byte);
-#else
-    m_port.clearError();
-    m_port.write(&byte, 1);
-    // write() only fills Qt's buffer; the byte has to be on its way when SENDBYTE returns.
-    m_port.flush();
-    if (m_port.bytesToWrite() > 0 && m_port.error() == QSerialPort::NoError)
-        m_port.waitForBytesWritten(m_readTimeoutMs);
-    if (m_port.error() == QSerialPort::ResourceError)
-        dropLostDevice();
-#endif
-}
-
-#ifdef Q_OS_UNIX
-// The byte goes to the device at once, in one write of its own. When the line's output buffer
-// is full (a receiver that has stopped reading), the write says "try again": that is waited
-// on, up to the read time-out, and the byte is dropped only when no room comes in that time.
-// Any other failure is a device that has gone.
-void SerialPortLibrary::writeByte(char byte)
-{
-    const QDeadlineTimer deadline(m_readTimeoutMs, Qt::PreciseTimer);
-    for (;;) {
-        const ssize_t written = ::write(int(m_port.handle()), &byte, 1);
-        if (written == 1) {
-            m_sentSinceDrain = true;
-            return;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitForRoom(deadline))
-                return;
-            continue;
-        }
-        dropLostDevice();
-        return;
-    }
-}
-
-// Gives true when the line may take a byte again, or has something to say about why not (a
-// hang-up, a signal): the next write tells. The window gets its passes meanwhile, as in
-// every wait on the line.
-bool SerialPortLibrary::waitForRoom(const QDeadlineTimer &deadline)
-{
-    while (!deadline.hasExpired()) {
-        m_waitPass.runIfDue();
-        if (!m_port.isOpen())
-            return false;
-        pollfd room{int(m_port.handle()), POLLOUT, 0};
-        if (::poll(&room, 1, m_waitPass.sliceMs(int(deadline.remainingTime()))) != 0)
-            return true;
-    }
-    return false;
-}
-#endif
-
-// Waits until every byte sent so far has left the transmitter.
-void SerialPortLibrary::drain()
-{
-#ifdef Q_OS_UNIX
-    while (tcdrain(int(m_port.handle())) != 0 && errno == EINTR) {
-    }
-#endif
-    m_sentSinceDrain = false;
+    m_transport->send(char(value & 0xFF), QDeadlineTimer(m_readTimeoutMs, Qt::PreciseTimer));
+    m_sentSinceDrain = true;
 }
 
 QByteArray SerialPortLibrary::READSTRING()
@@ -178,15 +90,16 @@ QByteArray SerialPortLibrary::READSTRING()
 // Gives true when a whole line came in before the read time-out.
 bool SerialPortLibrary::readLine(QByteArray &reply)
 {
-    if (!m_port.isOpen())
+    if (!isOpen())
         return false;
     const QDeadlineTimer deadline(m_readTimeoutMs, Qt::PreciseTimer);
     if (takeLine(reply))
         return true;
     while (!deadline.hasExpired()) {
         m_waitPass.runIfDue();
-        const bool arrived = waitForInput(m_waitPass.sliceMs(int(deadline.remainingTime())));
-        if (!m_port.isOpen())
+        const bool arrived =
+            m_transport->waitForInput(m_waitPass.sliceMs(int(deadline.remainingTime())));
+        if (!isOpen())
             return false;
         if (arrived && takeLine(reply))
             return true;
@@ -196,24 +109,24 @@ bool SerialPortLibrary::readLine(QByteArray &reply)
 
 int16_t SerialPortLibrary::INBUFFER()
 {
-    if (!m_port.isOpen())
+    if (!isOpen())
         return 0;
     lookForInput(InBufferMost);
     dropLineFeedAfterCarriageReturn();
-    if (!m_port.isOpen())
+    if (!isOpen())
         return 0;
-    return int16_t(std::clamp<qint64>(m_port.bytesAvailable(), 0, InBufferMost));
+    return int16_t(std::clamp<qint64>(m_transport->bytesAvailable(), 0, InBufferMost));
 }
 
 int16_t SerialPortLibrary::READBYTE()
 {
-    if (!m_port.isOpen())
+    if (!isOpen())
         return 0;
     // When the last reply ended in a CR, the first byte held may be its LF: not one to take.
     lookForInput(m_lineFeedMayFollow ? 2 : 1);
     dropLineFeedAfterCarriageReturn();
     char byte = 0;
-    if (!m_port.isOpen() || !m_port.getChar(&byte))
+    if (!isOpen() || !m_transport->takeByte(&byte))
         return 0;
     return int16_t(uchar(byte));
 }
@@ -224,8 +137,9 @@ int16_t SerialPortLibrary::READBYTE()
 // deadline.
 void SerialPortLibrary::DELAY(double milliseconds)
 {
-    if (m_sentSinceDrain && m_port.isOpen())
-        drain();
+    if (m_sentSinceDrain && isOpen())
+        m_transport->drain();
+    m_sentSinceDrain = false;
     m_waitPass.sleepFor(milliseconds);
 }
 
@@ -241,33 +155,12 @@ void SerialPortLibrary::setWaitPass(std::function<void()> pass, int intervalMs)
 // gets at most one read's worth more a millisecond: it soon finds nothing held and ends.
 void SerialPortLibrary::lookForInput(qint64 enough)
 {
-    if (m_port.bytesAvailable() >= enough)
+    if (m_transport->bytesAvailable() >= enough)
         return;
     if (m_lastLook.isValid() && m_lastLook.nsecsElapsed() < LookIntervalNs)
         return;
     m_lastLook.start();
-    waitForInput(0);
-}
-
-// Bytes reach bytesAvailable() only during a wait or the event loop, so every read goes
-// through here. Gives true when bytes came in.
-bool SerialPortLibrary::waitForInput(int milliseconds)
-{
-    // With the read buffer full, Qt reads nothing more and the wait fails at once without an
-    // error; the bytes are there to be taken, the device is fine.
-    if (m_port.bytesAvailable() >= ReadBufferBytes)
-        return true;
-    m_port.clearError();
-    QElapsedTimer waited;
-    waited.start();
-    if (m_port.waitForReadyRead(milliseconds))
-        return true;
-    // After a hang-up of the far end the wait returns at once, every time, with a stale
-    // error. Waiting again would spin, so the device counts as gone.
-    const bool returnedEarly = waited.nsecsElapsed() < qint64(milliseconds) * 1000000 / 2;
-    if (m_port.error() != QSerialPort::TimeoutError || returnedEarly)
-        dropLostDevice();
-    return false;
+    m_transport->waitForInput(0);
 }
 
 // Takes the received bytes up to a line end: CR, LF or CR LF. Gives true when the line end
@@ -276,7 +169,7 @@ bool SerialPortLibrary::takeLine(QByteArray &reply)
 {
     dropLineFeedAfterCarriageReturn();
     char byte = 0;
-    while (m_port.getChar(&byte)) {
+    while (m_transport->takeByte(&byte)) {
         if (byte == '\r' || byte == '\n') {
             m_lineFeedMayFollow = byte == '\r';
             dropLineFeedAfterCarriageReturn();
@@ -289,43 +182,10 @@ bool SerialPortLibrary::takeLine(QByteArray &reply)
 
 void SerialPortLibrary::dropLineFeedAfterCarriageReturn()
 {
-    if (!m_lineFeedMayFollow || m_port.bytesAvailable() == 0)
+    if (!m_lineFeedMayFollow || m_transport->bytesAvailable() == 0)
         return;
     char next = 0;
-    m_port.peek(&next, 1);
-    if (next == '\n')
-        m_port.skip(1);
+    if (m_transport->peekByte(&next) && next == '\n')
+        m_transport->takeByte(&next);
     m_lineFeedMayFollow = false;
-}
-
-void SerialPortLibrary::closePort()
-{
-    if (m_port.isOpen()) {
-        if (m_lowLatencyAsked)
-            LowLatency::giveBack(int(m_port.handle()));
-        m_port.close();
-    }
-    m_lowLatencyAsked = false;
-    m_sentSinceDrain = false;
-    m_lineFeedMayFollow = false;
-}
-
-void SerialPortLibrary::dropLostDevice()
-{
-    closePort();
-}
-
-void SerialPortLibrary::dropLostDeviceLater()
-{
-    if (m_dropQueued)
-        return;
-    m_dropQueued = true;
-    QMetaObject::invokeMethod(
-        &m_port,
-        [this, opening = m_openings] {
-            m_dropQueued = false;
-            if (opening == m_openings && m_port.isOpen())
-                dropLostDevice();
-        },
-        Qt::QueuedConnection);
 }

@@ -1,0 +1,176 @@
+#include "serialtransport.h"
+
+#include "connectstring.h"
+#include "lowlatency.h"
+#include "openerror.h"
+
+#include <QElapsedTimer>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+SerialTransport::SerialTransport(WaitPass &waitPass) : m_waitPass(waitPass)
+{
+    // Between the routines the event loop reads the port. After a hang-up Qt reports a read
+    // error there on every pass of the loop, which would keep it busy until the next routine
+    // noticed; the port is closed once control is back in the loop, outside Qt's handler.
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+                             dropLostDeviceLater();
+                     });
+}
+
+SerialTransport::~SerialTransport()
+{
+    close();
+}
+
+bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
+{
+    close();
+    m_port.clearError();
+    ++m_openings;
+    // Settings made before open() are applied to the device by open(), which fails when the
+    // device refuses one of them.
+    m_port.setPortName(settings.devicePath);
+    m_port.setBaudRate(settings.baudRate);
+    m_port.setParity(settings.parity);
+    m_port.setDataBits(settings.dataBits);
+    m_port.setStopBits(settings.stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // Past this much, bytes wait in the system's own buffer until they are taken.
+    m_port.setReadBufferSize(ReadBufferBytes);
+    errno = 0;
+    if (m_port.open(QIODevice::ReadWrite)) {
+        // An adapter that holds received bytes for its latency timer would hold up every
+        // reply that long; a driver that cannot do without it refuses, and that is fine.
+        m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));
+        return true;
+    }
+    // Taken at once: the next call into the port may change errno and the port's error.
+    failure.posixErrno = errno;
+    failure.error = m_port.error();
+    failure.devicePath = settings.devicePath;
+    failure.userMayReadWrite = OpenError::mayReadWrite(settings.devicePath);
+    return false;
+}
+
+void SerialTransport::close()
+{
+    if (m_port.isOpen()) {
+        if (m_lowLatencyAsked)
+            LowLatency::giveBack(int(m_port.handle()));
+        m_port.close();
+    }
+    m_lowLatencyAsked = false;
+    m_port.clearError();
+}
+
+#ifdef Q_OS_UNIX
+// The byte goes to the device at once, in one write of its own. When the line's output buffer
+// is full (a receiver that has stopped reading), the write says "try again": that is waited
+// on, up to the deadline, and the byte is dropped only when no room comes in that time.
+// Any other failure is a device that has gone.
+void SerialTransport::send(char byte, const QDeadlineTimer &deadline)
+{
+    if (!m_port.isOpen())
+        return;
+    for (;;) {
+        const ssize_t written = ::write(int(m_port.handle()), &byte, 1);
+        if (written == 1)
+            return;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitForRoom(deadline))
+                return;
+            continue;
+        }
+        close();
+        return;
+    }
+}
+
+// Gives true when the line may take a byte again, or has something to say about why not (a
+// hang-up, a signal): the next write tells. The window gets its passes meanwhile, as in
+// every wait on the line.
+bool SerialTransport::waitForRoom(const QDeadlineTimer &deadline)
+{
+    while (!deadline.hasExpired()) {
+        m_waitPass.runIfDue();
+        if (!m_port.isOpen())
+            return false;
+        pollfd room{int(m_port.handle()), POLLOUT, 0};
+        if (::poll(&room, 1, m_waitPass.sliceMs(int(deadline.remainingTime()))) != 0)
+            return true;
+    }
+    return false;
+}
+
+void SerialTransport::drain()
+{
+    if (!m_port.isOpen())
+        return;
+    while (tcdrain(int(m_port.handle())) != 0 && errno == EINTR) {
+    }
+}
+#else
+void SerialTransport::send(char byte, const QDeadlineTimer &deadline)
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.clearError();
+    m_port.write(&byte, 1);
+    // write() only fills Qt's buffer; the byte has to be on its way when the call returns.
+    m_port.flush();
+    if (m_port.bytesToWrite() > 0 && m_port.error() == QSerialPort::NoError)
+        m_port.waitForBytesWritten(int(deadline.remainingTime()));
+    if (m_port.error() == QSerialPort::ResourceError)
+        close();
+}
+
+void SerialTransport::drain() {}
+#endif
+
+// Bytes reach bytesAvailable() only during a wait or the event loop, so every read goes
+// through here.
+bool SerialTransport::waitForInput(int milliseconds)
+{
+    if (!m_port.isOpen())
+        return false;
+    // With the read buffer full, Qt reads nothing more and the wait fails at once without an
+    // error; the bytes are there to be taken, the device is fine.
+    if (m_port.bytesAvailable() >= ReadBufferBytes)
+        return true;
+    m_port.clearError();
+    QElapsedTimer waited;
+    waited.start();
+    if (m_port.waitForReadyRead(milliseconds))
+        return true;
+    // After a hang-up of the far end the wait returns at once, every time, with a stale
+    // error. Waiting again would spin, so the device counts as gone.
+    const bool returnedEarly = waited.nsecsElapsed() < qint64(milliseconds) * 1000000 / 2;
+    if (m_port.error() != QSerialPort::TimeoutError || returnedEarly)
+        close();
+    return false;
+}
+
+void SerialTransport::dropLostDeviceLater()
+{
+    if (m_dropQueued)
+        return;
+    m_dropQueued = true;
+    QMetaObject::invokeMethod(
+        &m_port,
+        [this, opening = m_openings] {
+            m_dropQueued = false;
+            if (opening == m_openings && m_port.isOpen())
+                close();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "transport.h"
+#include "waitpass.h"
+
+#include <QSerialPort>
+
+// A serial port of this computer, on QSerialPort. A port that the system takes away (an
+// adapter pulled out) is closed as soon as a call or the event loop notices. A line that stops
+// taking bytes is waited on, never taken for a lost device.
+class SerialTransport : public Transport
+{
+public:
+    explicit SerialTransport(WaitPass &waitPass);
+    ~SerialTransport() override;
+
+    bool open(const ConnectString &settings, OpenFailure &failure) override;
+    void close() override;
+    bool isOpen() const override { return m_port.isOpen(); }
+    void send(char byte, const QDeadlineTimer &deadline) override;
+    void drain() override;
+    bool waitForInput(int milliseconds) override;
+    qint64 bytesAvailable() const override { return m_port.bytesAvailable(); }
+    bool takeByte(char *byte) override { return m_port.getChar(byte); }
+    bool peekByte(char *byte) override { return m_port.peek(byte, 1) == 1; }
+    bool hasLowLatency() const override { return m_lowLatencyAsked; }
+
+private:
+    bool waitForRoom(const QDeadlineTimer &deadline);
+    void dropLostDeviceLater();
+
+    WaitPass &m_waitPass;
+    QSerialPort m_port;
+    // Tells a close queued for a lost device whether the port has been opened again since.
+    quint64 m_openings = 0;
+    bool m_dropQueued = false;
+    bool m_lowLatencyAsked = false;
+};
