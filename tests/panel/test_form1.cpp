@@ -234,7 +234,8 @@ void TestForm1::windowProperties()
     QVERIFY(panel.form->portBox()->completer());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(QApplication::focusWidget(), panel.form->openButton());
+    // The window's own focus child: on a display without a window manager it is not active.
+    QCOMPARE(form.focusWidget(), panel.form->openButton());
 }
 
 void TestForm1::tuneSendsTheBoxOfItsOwnRow_data()

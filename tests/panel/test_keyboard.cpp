@@ -33,8 +33,12 @@ QString propertyStream(int property, int value)
 
 bool showActive(PanelFixture &panel)
 {
+    // On a real display the window system gives the focus: ask for it once the window is
+    // mapped (there is no window manager on the test's display to do it).
     panel.form->show();
-    QApplication::setActiveWindow(panel.form.get());
+    if (!QTest::qWaitForWindowExposed(panel.form.get()))
+        return false;
+    panel.form->activateWindow();
     return QTest::qWaitForWindowActive(panel.form.get());
 }
 
