@@ -78,7 +78,26 @@ std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
         badInput(err, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    return file.readAll();
+    // A device or an endless pipe would be read until the memory runs out.
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = file.read(LineFile::ChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > StationCsv::MaxCsvBytes) {
+            badInput(err, QStringLiteral("%1 holds more than the %2 MiB that a CSV of the "
+                                         "station file can need; nothing was imported")
+                              .arg(path)
+                              .arg(StationCsv::MaxCsvBytes / (1024 * 1024)));
+            return std::nullopt;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out, QTextStream &err)
@@ -101,7 +120,9 @@ ExitStatus exportStations(const CommandOptions &options, const QString &csvPath,
     const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
     if (!texts)
         return ExitStatus::BadInput;
-    return writeOutput(csvPath, StationCsv::fromStationTexts(*texts), out, err)
+    const StationCsv::Formulas formulas =
+        options.formulasAsTyped ? StationCsv::Formulas::AsTyped : StationCsv::Formulas::Guarded;
+    return writeOutput(csvPath, StationCsv::fromStationTexts(*texts, formulas), out, err)
                ? ExitStatus::Ok
                : ExitStatus::BadInput;
 }
@@ -123,6 +144,8 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     }
     const StationCsv::Imported imported =
         StationCsv::intoStationTexts(*csv, before, options.replaceUnmappable);
+    for (const QString &note : imported.notes)
+        err << "trelmo-ctl: " << csvPath << ": " << note << ".\n";
     if (imported.refusal)
         return badInput(err, QStringLiteral("%1, line %2: %3; %4 is unchanged")
                                  .arg(csvPath)

@@ -15,6 +15,8 @@ struct CommandOptions
     bool portGiven = false;
     QString stationFile;
     bool replaceUnmappable = false;
+    // Export texts that a spreadsheet would take for a formula as they stand.
+    bool formulasAsTyped = false;
     // Standard output is a terminal: a memory run shows its progress there.
     bool progress = false;
 };

@@ -5,7 +5,6 @@ namespace CsvRecords {
 namespace {
 
 constexpr char Quote = '"';
-constexpr char Comma = ',';
 constexpr char Cr = '\r';
 constexpr char Lf = '\n';
 
@@ -14,11 +13,16 @@ bool isLineEnd(char c)
     return c == Cr || c == Lf;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // Reads records one field at a time and keeps count of the lines it has passed.
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &text) : m_text(text) {}
+    Reader(const QByteArray &text, char separator) : m_text(text), m_separator(separator) {}
 
     Parsed run()
     {
@@ -70,20 +74,26 @@ private:
                 takeLineEnd();
                 return true;
             }
-            ++m_pos; // the comma
+            ++m_pos; // the separator
         }
     }
 
     bool readPlain(QByteArray &value, Parsed &parsed)
     {
         const qsizetype start = m_pos;
-        while (!atEnd() && peek() != Comma && !isLineEnd(peek())) {
+        while (!atEnd() && peek() != m_separator && !isLineEnd(peek())) {
             if (peek() == Quote)
                 return fail(parsed, m_line,
                             "a double quote inside a field that does not begin with one");
             ++m_pos;
         }
-        value = m_text.mid(start, m_pos - start);
+        qsizetype first = start;
+        qsizetype end = m_pos;
+        while (first < end && isBlank(m_text.at(first)))
+            ++first;
+        while (end > first && isBlank(m_text.at(end - 1)))
+            --end;
+        value = m_text.mid(first, end - first);
         return true;
     }
 
@@ -106,12 +116,13 @@ private:
             }
             value.append(m_text.at(m_pos++));
         }
-        if (!atEnd() && peek() != Comma && !isLineEnd(peek()))
+        if (!atEnd() && peek() != m_separator && !isLineEnd(peek()))
             return fail(parsed, m_line, "text after the closing double quote of a field");
         return true;
     }
 
     const QByteArray &m_text;
+    const char m_separator;
     qsizetype m_pos = 0;
     int m_line = 1;
 };
@@ -124,15 +135,30 @@ bool needsQuotes(const QByteArray &value)
         if (c == Comma || c == Quote || isLineEnd(c))
             return true;
     }
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    return blank(value.front()) || blank(value.back());
+    return isBlank(value.front()) || isBlank(value.back());
 }
 
 } // namespace
 
-Parsed parse(const QByteArray &text)
+char separatorOf(const QByteArray &text)
 {
-    return Reader(text).run();
+    bool quoted = false;
+    bool lineBegun = false;
+    for (const char c : text) {
+        if (c == Quote)
+            quoted = !quoted;
+        else if (!quoted && (c == Comma || c == Semicolon))
+            return c;
+        else if (!quoted && isLineEnd(c) && lineBegun)
+            break;
+        lineBegun = lineBegun || !isLineEnd(c);
+    }
+    return Comma;
+}
+
+Parsed parse(const QByteArray &text, char separator)
+{
+    return Reader(text, separator).run();
 }
 
 QByteArray field(const QByteArray &value)

@@ -9,6 +9,9 @@
 // Comma-separated records after RFC 4180, read and written as bytes: fields that hold a
 // comma, a double quote or a line break stand in double quotes, and a double quote inside
 // them is written twice. Lines may end in CR LF, LF or CR; a quoted field may span lines.
+// Spreadsheets in many locales separate fields by semicolons instead, and people typing a
+// file put blanks after the separators: reading takes either separator and drops the blanks
+// and tabs around a field that is not quoted.
 namespace CsvRecords {
 
 struct Record
@@ -30,8 +33,14 @@ struct Parsed
     std::optional<Error> error;
 };
 
+constexpr char Comma = ',';
+constexpr char Semicolon = ';';
+
+// The separator the first line uses: a comma or a semicolon, whichever comes first outside
+// double quotes; a comma when the line has neither.
+char separatorOf(const QByteArray &text);
 // Every record of the text; empty lines are passed over. Stops at the first malformed record.
-Parsed parse(const QByteArray &text);
+Parsed parse(const QByteArray &text, char separator = Comma);
 // One field as it stands in a record: in quotes when it needs them, or when blanks at its
 // ends could be lost to a program that trims unquoted fields.
 QByteArray field(const QByteArray &value);

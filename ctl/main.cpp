@@ -80,7 +80,10 @@ int main(int argc, char *argv[])
         "replace-unmappable",
         "On import, write characters that the station file cannot hold as '?' instead of "
         "refusing the CSV.");
-    parser.addOptions({portOption, stationsOption, replaceOption});
+    const QCommandLineOption asTypedOption(
+        "as-typed", "On export, write texts that begin with =, +, - or @ as they stand, without "
+                    "the apostrophe that keeps spreadsheets from taking them for formulas.");
+    parser.addOptions({portOption, stationsOption, replaceOption, asTypedOption});
     parser.addPositionalArgument("command", "set, tune, program, stations or ports.");
     parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
 
@@ -110,6 +113,7 @@ int main(int argc, char *argv[])
     options.port = parser.value(portOption);
     options.stationFile = parser.value(stationsOption);
     options.replaceUnmappable = parser.isSet(replaceOption);
+    options.formulasAsTyped = parser.isSet(asTypedOption);
     options.progress = isatty(STDOUT_FILENO) == 1;
     return int(command->second(options, arguments, out, err));
 }

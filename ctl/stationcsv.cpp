@@ -30,14 +30,38 @@ const char *bandName(Band band)
     return band == Band::FM ? "FM" : "AM";
 }
 
+constexpr char ByteOrderMark[] = "\xef\xbb\xbf";
+
 std::optional<QString> fromUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// Whether a spreadsheet would take the text for a formula, also behind the apostrophes that
+// an export put in front of such a text.
+bool looksLikeFormula(QStringView text)
+{
+    while (text.startsWith(QLatin1Char('\'')))
+        text = text.mid(1);
+    return !text.isEmpty() && QStringView(u"=+-@").contains(text.front());
+}
+
+QString guarded(const QString &text, Formulas formulas)
+{
+    return formulas == Formulas::Guarded && looksLikeFormula(text) ? QLatin1Char('\'') + text
+                                                                   : text;
+}
+
+// Takes off the apostrophe that guarded() put in front; any other text stays as it is.
+QString unguarded(const QString &text)
+{
+    return text.startsWith(QLatin1Char('\'')) && looksLikeFormula(QStringView(text).mid(1))
+               ? text.mid(1)
+               : text;
 }
 
 QString describe(QStringView character)
@@ -63,35 +87,59 @@ std::optional<QString> firstUnmappable(const QString &text)
     return std::nullopt;
 }
 
-// Reads the header into the place of each column; a reason when it is not the expected one.
-std::optional<QString> readHeader(const CsvRecords::Record &header, std::array<int, 4> &place)
+// Reads the header into the place of each column; a reason when one of the four is missing
+// or named twice. Columns of other names (notes) are passed over, each named in a note.
+std::optional<QString> readHeader(const CsvRecords::Record &header, std::array<int, 4> &place,
+                                  QStringList &notes)
 {
     place.fill(-1);
+    QStringList others;
     for (qsizetype i = 0; i < header.fields.size(); ++i) {
-        QByteArray name = header.fields.at(i).toLower();
-        if (i == 0 && name.startsWith("\xef\xbb\xbf"))
-            name.remove(0, 3);
+        const QByteArray name = header.fields.at(i).toLower();
         const auto known = std::find_if(Columns.begin(), Columns.end(),
                                         [&](const char *column) { return name == column; });
-        if (known == Columns.end())
-            return QStringLiteral("the header names the column \"%1\"; the columns are "
-                                  "band, slot, frequency and name")
-                .arg(QString::fromUtf8(header.fields.at(i)));
+        if (known == Columns.end()) {
+            others << (name.isEmpty()
+                           ? QStringLiteral("column %1 (no name)").arg(i + 1)
+                           : QStringLiteral("\"%1\"").arg(QString::fromUtf8(header.fields.at(i))));
+            continue;
+        }
         int &slotOfColumn = place[std::size_t(known - Columns.begin())];
         if (slotOfColumn >= 0)
             return QStringLiteral("the header names the column \"%1\" twice")
                 .arg(QString::fromLatin1(*known));
         slotOfColumn = int(i);
     }
-    if (std::find(place.begin(), place.end(), -1) != place.end())
+    if (std::find(place.begin(), place.end(), -1) != place.end()) {
+        if (!others.isEmpty())
+            return QStringLiteral("the header names the column %1; the columns are "
+                                  "band, slot, frequency and name")
+                .arg(others.front());
         return QStringLiteral("the header must be band,slot,frequency,name");
+    }
+    if (!others.isEmpty())
+        notes << QStringLiteral("the header's %1 %2 not imported")
+                     .arg(others.join(QLatin1String(", ")),
+                          others.size() == 1 ? QLatin1String("is") : QLatin1String("are"));
     return std::nullopt;
+}
+
+bool isEmptyRow(const CsvRecords::Record &record)
+{
+    return std::all_of(record.fields.begin(), record.fields.end(),
+                       [](const QByteArray &field) { return field.isEmpty(); });
 }
 
 struct Reader
 {
     std::array<int, 4> place{};
+    qsizetype headerSize = 0;
     bool replaceUnmappable = false;
+    // A file that is not UTF-8 text is read as Windows-1252, as Excel writes plain CSV.
+    bool utf8 = true;
+    // The first line whose fields go beyond the header's, and how many such lines there are.
+    int firstLongLine = 0;
+    int longLines = 0;
     Imported result;
     // Where each slot was named: (band, index) to the line.
     QHash<int, int> seen;
@@ -99,10 +147,13 @@ struct Reader
     std::optional<QString> text(const CsvRecords::Record &record, Column column, const char *what,
                                 QString &value)
     {
-        const std::optional<QString> decoded =
-            fromUtf8(record.fields.at(place[std::size_t(column)]));
+        const QByteArray &field = record.fields.at(place[std::size_t(column)]);
+        std::optional<QString> decoded = utf8 ? fromUtf8(field) : CodePage::toUnicode(field);
         if (!decoded)
-            return QStringLiteral("the %1 is not UTF-8 text").arg(QLatin1String(what));
+            return QStringLiteral("the %1 is not UTF-8 text, though the file begins with "
+                                  "UTF-8's byte-order mark")
+                .arg(QLatin1String(what));
+        *decoded = unguarded(*decoded);
         if (decoded->contains(QLatin1Char('\n')) || decoded->contains(QLatin1Char('\r')))
             return QStringLiteral("the %1 holds a line break, and the station file keeps "
                                   "each text on one line")
@@ -128,8 +179,16 @@ struct Reader
 
     std::optional<QString> take(const CsvRecords::Record &record)
     {
-        if (record.fields.size() != qsizetype(Columns.size()))
-            return QStringLiteral("%1 fields where the header has 4").arg(record.fields.size());
+        if (record.fields.size() < headerSize)
+            return QStringLiteral("%1 fields where the header has %2")
+                .arg(record.fields.size())
+                .arg(headerSize);
+        if (record.fields.size() > headerSize &&
+            !std::all_of(record.fields.begin() + headerSize, record.fields.end(),
+                         [](const QByteArray &field) { return field.isEmpty(); })) {
+            if (longLines++ == 0)
+                firstLongLine = record.line;
+        }
         const QByteArray bandField = record.fields.at(place[BandColumn]).toUpper();
         if (bandField != "FM" && bandField != "AM")
             return QStringLiteral("the band \"%1\" is neither FM nor AM")
@@ -166,15 +225,17 @@ struct Reader
 
 } // namespace
 
-QByteArray fromStationTexts(const QStringList &stationTexts)
+QByteArray fromStationTexts(const QStringList &stationTexts, Formulas formulas)
 {
     QByteArray csv = CsvRecords::record({"band", "slot", "frequency", "name"});
     for (const Band band : Bands) {
         for (int index = 0; index < SlotCount; ++index) {
             csv += CsvRecords::record(
                 {bandName(band), QByteArray::number(index + 1),
-                 stationTexts.value(lineOf(band, SlotColumn::Frequency, index)).toUtf8(),
-                 stationTexts.value(lineOf(band, SlotColumn::Name, index)).toUtf8()});
+                 guarded(stationTexts.value(lineOf(band, SlotColumn::Frequency, index)), formulas)
+                     .toUtf8(),
+                 guarded(stationTexts.value(lineOf(band, SlotColumn::Name, index)), formulas)
+                     .toUtf8()});
         }
     }
     return csv;
@@ -190,21 +251,40 @@ Imported intoStationTexts(const QByteArray &csv, const QStringList &stationTexts
     const auto refused = [&](int line, const QString &reason) {
         Imported refusal;
         refusal.stationTexts = stationTexts;
+        refusal.notes = reader.result.notes;
         refusal.refusal = Refusal{line, reason};
         return refusal;
     };
 
-    const CsvRecords::Parsed parsed = CsvRecords::parse(csv);
+    const bool marked = csv.startsWith(ByteOrderMark);
+    const QByteArray text = marked ? csv.mid(qsizetype(sizeof ByteOrderMark) - 1) : csv;
+    reader.utf8 = marked || fromUtf8(text).has_value();
+    if (!reader.utf8)
+        reader.result.notes << QStringLiteral("the file is not UTF-8 text and was read as "
+                                              "Windows-1252");
+    const CsvRecords::Parsed parsed = CsvRecords::parse(text, CsvRecords::separatorOf(text));
     if (parsed.error)
         return refused(parsed.error->line, parsed.error->reason);
     if (parsed.records.isEmpty())
         return refused(1, QStringLiteral("the header band,slot,frequency,name is missing"));
-    if (std::optional<QString> reason = readHeader(parsed.records.front(), reader.place))
-        return refused(parsed.records.front().line, *reason);
+    const CsvRecords::Record &header = parsed.records.front();
+    if (std::optional<QString> reason = readHeader(header, reader.place, reader.result.notes))
+        return refused(header.line, *reason);
+    reader.headerSize = header.fields.size();
     for (qsizetype i = 1; i < parsed.records.size(); ++i) {
+        // A spreadsheet writes a row it holds no text in as separators alone.
+        if (isEmptyRow(parsed.records.at(i)))
+            continue;
         if (std::optional<QString> reason = reader.take(parsed.records.at(i)))
             return refused(parsed.records.at(i).line, *reason);
     }
+    if (reader.longLines > 0)
+        reader.result.notes << QStringLiteral("%1 %2 more fields than the header (the first "
+                                              "on line %3); those fields were not imported")
+                                   .arg(reader.longLines)
+                                   .arg(reader.longLines == 1 ? QLatin1String("line has")
+                                                              : QLatin1String("lines have"))
+                                   .arg(reader.firstLongLine);
     return reader.result;
 }
 

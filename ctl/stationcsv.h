@@ -10,10 +10,25 @@
 // "band,slot,frequency,name", then one record per slot, in UTF-8. The station file itself
 // stays in the 8-bit code page, so an import takes only texts that the station file can hold
 // exactly, unless unmappable characters may become '?'.
+//
+// An import takes what spreadsheets write: commas or semicolons (as the header has them),
+// UTF-8 with or without a byte-order mark, or Windows-1252 where the file is not UTF-8 text,
+// rows without any text, columns besides the four (notes), blanks around unquoted fields.
 namespace StationCsv {
 
+// The most bytes an import reads. Eighty texts of LineFile::MaxLineBytes characters, each at
+// most three bytes in UTF-8 and every double quote written twice, stay under 16 MiB as CSV;
+// twice that leaves room for columns of notes. A longer input (a device, an endless pipe) is
+// refused before it fills the memory.
+constexpr qint64 MaxCsvBytes = 32 * 1024 * 1024;
+
+// How a text that a spreadsheet would take for a formula is exported: one that begins with
+// '=', '+', '-' or '@' (after any apostrophes) gets an apostrophe in front, which spreadsheets
+// show as text and which an import takes off again; or every text as it stands.
+enum class Formulas { Guarded, AsTyped };
+
 // The forty slots of the station file's eighty texts, FM 1 to 20 and then AM 1 to 20.
-QByteArray fromStationTexts(const QStringList &stationTexts);
+QByteArray fromStationTexts(const QStringList &stationTexts, Formulas formulas = Formulas::Guarded);
 
 struct Refusal
 {
@@ -29,6 +44,8 @@ struct Imported
     int slotCount = 0;
     // How many characters became '?'.
     int replaced = 0;
+    // What the import passed over or read otherwise than as UTF-8, one sentence each.
+    QStringList notes;
     std::optional<Refusal> refusal;
 };
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(SimReceiver::Options)
@@ -71,6 +72,10 @@ private slots:
     void importRefusalLeavesTheStationFile_data();
     void importRefusalLeavesTheStationFile();
     void importReplacesUnmappableWhenAsked();
+    void importTakesWhatSpreadsheetsWrite_data();
+    void importTakesWhatSpreadsheetsWrite();
+    void importRefusesEndlessInput_data();
+    void importRefusesEndlessInput();
     void portsListsTheSystemsPorts();
 
 private:
@@ -396,6 +401,8 @@ void TestCtl::csvRoundTrip()
     lines[amLine(0)] = "531";
     lines[amLine(0) + 1] = "Caf\xe9 \x80 \xff \x81 \x9d";
     lines[amLine(1) + 1] = QByteArray("nul\0tab\t;", 10);
+    lines[amLine(18)] = "-9";
+    lines[amLine(18) + 1] = "'@home";
     lines[amLine(19)] = "1602";
     lines[amLine(19) + 1] = "=1+1";
     const QByteArray original = stationFile(lines);
@@ -409,7 +416,8 @@ void TestCtl::csvRoundTrip()
         csv.startsWith("band,slot,frequency,name\r\nFM,1,98500,\"Radio, with comma\"\r\n"
                        "FM,2,\" 101700 kHz \",\"say \"\"hi\"\"\"\r\nFM,3,,\"\"\"quoted\"\"\"\r\n"));
     QVERIFY(csv.contains("\r\nAM,1,531,Caf\xc3\xa9 \xe2\x82\xac \xc3\xbf \xc2\x81 \xc2\x9d\r\n"));
-    QVERIFY(csv.endsWith("\r\nAM,20,1602,=1+1\r\n"));
+    // What a spreadsheet would take for a formula goes out behind an apostrophe.
+    QVERIFY(csv.endsWith("\r\nAM,19,'-9,''@home\r\nAM,20,1602,'=1+1\r\n"));
     QCOMPARE(csv.count("\r\n"), 41);
 
     writeFile("Trelmofreq.ini", stationFile({}));
@@ -421,6 +429,10 @@ void TestCtl::csvRoundTrip()
     const Run toStdout = ctl({"stations", "export", "-"});
     QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.out, csv);
+
+    const Run asTyped = ctl({"stations", "export", "-", "--as-typed"});
+    QCOMPARE(asTyped.status, 0);
+    QVERIFY(asTyped.out.endsWith("\r\nAM,19,-9,'@home\r\nAM,20,1602,=1+1\r\n"));
 }
 
 void TestCtl::importKeepsUnnamedSlots()
@@ -475,8 +487,9 @@ void TestCtl::importRefusalLeavesTheStationFile_data()
     QTest::newRow("emoji beyond the code page")
         << header + "AM,1,531,\xf0\x9f\x93\xbb\r\n"
         << QByteArray("line 2: the name holds \"\xf0\x9f\x93\xbb\" (U+1F4FB)");
-    QTest::newRow("not UTF-8") << header + "AM,1,531,Caf\xe9\r\n"
-                               << QByteArray("line 2: the name is not UTF-8 text");
+    QTest::newRow("not UTF-8 behind a byte-order mark")
+        << "\xef\xbb\xbf" + header + "AM,1,531,Caf\xe9\r\n"
+        << QByteArray("line 2: the name is not UTF-8 text");
     QTest::newRow("too few fields") << header + "FM,1,98500\r\n"
                                     << QByteArray("line 2: 3 fields where the header has 4");
     QTest::newRow("unclosed quote") << header + "FM,1,\"98500,a\r\n"
@@ -531,6 +544,113 @@ void TestCtl::importReplacesUnmappableWhenAsked()
     lines[amLine(0)] = "531";
     lines[amLine(0) + 1] = "R? ??";
     QCOMPARE(readFile("Trelmofreq.ini"), stationFile(lines));
+}
+
+void TestCtl::importTakesWhatSpreadsheetsWrite_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    // Where each slot's texts land, as "line=text" of the station file, and what stderr says.
+    QTest::addColumn<QList<QByteArray>>("placed");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("semicolons, as spreadsheets in many locales write")
+        << QByteArray("band;slot;frequency;name\r\nFM;1;98500;Radio, Eins\r\n"
+                      "AM;2;531;\"Caf\xc3\xa9; Bar\"\r\n")
+        << QList<QByteArray>{"0=98500", "1=Radio, Eins", "42=531", "43=Caf\xe9; Bar"}
+        << QByteArray();
+    QTest::newRow("Windows-1252, semicolons")
+        << QByteArray("band;slot;frequency;name\r\nFM;3;101,7;Sch\xf6n \x80\r\n")
+        << QList<QByteArray>{"4=101,7", "5=Sch\xf6n \x80"}
+        << QByteArray("edit.csv: the file is not UTF-8 text and was read as Windows-1252.\n");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xef\xbb\xbf\"band\",\"slot\",\"frequency\",\"name\"\r\n"
+                      "\"AM\",\"1\",\"531\",\"\xe2\x82\xac\"\r\n")
+        << QList<QByteArray>{"40=531", "41=\x80"} << QByteArray();
+    QTest::newRow("empty rows") << QByteArray(
+                                       "band,slot,frequency,name\r\n,,,\r\n\r\nFM,1,98500,a\r\n"
+                                       "\"\",\"\",\"\",\"\"\r\n , , ,\r\n")
+                                << QList<QByteArray>{"0=98500", "1=a"} << QByteArray();
+    QTest::newRow("a column of notes")
+        << QByteArray("band,slot,frequency,name,notes\r\nFM,1,98500,a,my favourite\r\n"
+                      "FM,2,99000,b,\r\n")
+        << QList<QByteArray>{"0=98500", "1=a", "2=99000", "3=b"}
+        << QByteArray("edit.csv: the header's \"notes\" is not imported.\n");
+    QTest::newRow("fields beyond the header")
+        << QByteArray("band,slot,frequency,name,\r\nFM,1,98500,a,,\r\nFM,2,99000,b,x,y\r\n"
+                      "FM,3,99100,c,z\r\n")
+        << QList<QByteArray>{"0=98500", "1=a", "2=99000", "3=b", "4=99100", "5=c"}
+        << QByteArray("edit.csv: the header's column 5 (no name) is not imported.\n"
+                      "trelmo-ctl: edit.csv: 1 line has more fields than the header (the "
+                      "first on line 3); those fields were not imported.\n");
+    QTest::newRow("blanks around fields")
+        << QByteArray("band, slot, frequency, name\r\nFM, 1, 98500 ,\tRadio Eins \r\n"
+                      "FM,2,\" 99000\",\" b \"\r\n")
+        << QList<QByteArray>{"0=98500", "1=Radio Eins", "2= 99000", "3= b "} << QByteArray();
+    QTest::newRow("apostrophe of a safe export taken off")
+        << QByteArray("band,slot,frequency,name\r\nFM,1,'=1+1,'@home\r\n"
+                      "FM,2,'98500,'Tis\r\nFM,3,'-,''=x\r\n")
+        << QList<QByteArray>{"0==1+1", "1=@home", "2='98500", "3='Tis", "4=-", "5='=x"}
+        << QByteArray();
+}
+
+// Only the slots the CSV names change; stderr says what was passed over or read otherwise.
+void TestCtl::importTakesWhatSpreadsheetsWrite()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QList<QByteArray>, placed);
+    QFETCH(QByteArray, told);
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[amLine(19)] = "1602";
+    lines[amLine(19) + 1] = "kept";
+    writeFile("Trelmofreq.ini", stationFile(lines));
+    writeFile("edit.csv", csv);
+    const Run run = ctl({"stations", "import", "edit.csv"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, told.isEmpty() ? told : "trelmo-ctl: " + told);
+    for (const QByteArray &slot : placed) {
+        const qsizetype equals = slot.indexOf('=');
+        lines[slot.left(equals).toInt()] = slot.mid(equals + 1);
+    }
+    QCOMPARE(readFile("Trelmofreq.ini"), stationFile(lines));
+}
+
+void TestCtl::importRefusesEndlessInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("a device") << QStringList{"stations", "import", "/dev/zero"}
+                              << QByteArray("trelmo-ctl: /dev/zero holds more than");
+    QTest::newRow("an endless standard input")
+        << QStringList{"stations", "import", "-"} << QByteArray("trelmo-ctl: - holds more than");
+}
+
+// Read without bound, the input fills the memory until the program is killed.
+void TestCtl::importRefusesEndlessInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, told);
+    const QByteArray original = stationFile({"98500", "kept"});
+    writeFile("Trelmofreq.ini", original);
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setChildProcessModifier([] {
+        const int zero = ::open("/dev/zero", O_RDONLY);
+        if (zero >= 0)
+            ::dup2(zero, STDIN_FILENO);
+#ifndef __SANITIZE_ADDRESS__
+        // Far more than the program needs, so that an unbounded read ends early.
+        const rlimit memory{1024L * 1024 * 1024, 1024L * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    });
+    process.start(QStringLiteral(TRELMO_CTL_PATH), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.startsWith(told), err.constData());
+    QVERIFY2(err.contains("nothing was imported"), err.constData());
+    QCOMPARE(readFile("Trelmofreq.ini"), original);
 }
 
 void TestCtl::portsListsTheSystemsPorts()

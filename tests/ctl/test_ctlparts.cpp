@@ -91,6 +91,17 @@ void TestCtlParts::csvRecords_data()
         << "1:a double quote inside a field that does not begin with one";
     QTest::newRow("after closing quote") << QByteArray("x\r\n\"a\" ,b\r\n") << ""
                                          << "2:text after the closing double quote of a field";
+    // The separator is the first the first line has outside quotes.
+    QTest::newRow("semicolons") << QByteArray("a;b,c\r\nd;e\r\n") << "1:a|b,c / 2:d|e"
+                                << "";
+    QTest::newRow("semicolon after a quoted comma") << QByteArray("\"x,y\";z\r\n") << "1:x,y|z"
+                                                    << "";
+    QTest::newRow("separator from below an empty line") << QByteArray("\r\na;b\r\n") << "2:a|b"
+                                                        << "";
+    QTest::newRow("blanks around plain fields") << QByteArray(" a ,\tb\t, c d\r\n") << "1:a|b|c d"
+                                                << "";
+    QTest::newRow("blanks inside quotes kept") << QByteArray("\" a \",\"\t\"\r\n") << "1: a |\t"
+                                               << "";
 }
 
 void TestCtlParts::csvRecords()
@@ -98,7 +109,7 @@ void TestCtlParts::csvRecords()
     QFETCH(QByteArray, text);
     QFETCH(QString, records);
     QFETCH(QString, error);
-    const CsvRecords::Parsed parsed = CsvRecords::parse(text);
+    const CsvRecords::Parsed parsed = CsvRecords::parse(text, CsvRecords::separatorOf(text));
     QStringList shown;
     for (const CsvRecords::Record &record : parsed.records) {
         QStringList fields;
