@@ -107,20 +107,79 @@ QString noPermission(const OpenFailure &failure)
 #endif
 }
 
+// The advice for the braille display driver only where it is the holder: blind users depend
+// on it, and it takes only adapters whose chips braille displays use as well.
+QString brlttyAdvice()
+{
+    return QStringLiteral("brltty, the braille display driver, tries USB serial adapters whose\n"
+                          "chip braille displays use too. If no braille display is on this\n"
+                          "port, name the display's own device on the braille-device line of\n"
+                          "/etc/brltty.conf, then restart brltty with\n"
+                          "  sudo systemctl restart brltty");
+}
+
 QString portInUse(const OpenFailure &failure)
 {
-    const QString cause = QStringLiteral("The serial port %1 is in use by another program.\n"
-                                         "Close that program and press Open again.")
-                              .arg(portLabel(failure));
+    const QString port = portLabel(failure);
+    if (const std::optional<LockHolder> &holder = failure.holder) {
+        const QString program =
+            holder->program.isEmpty() ? QStringLiteral("a program") : holder->program;
+        const QString cause = QStringLiteral("The serial port %1 is in use by %2 (process %3).\n")
+                                  .arg(port, program)
+                                  .arg(holder->pid);
+        if (holder->program == QLatin1String("brltty"))
+            return cause + brlttyAdvice();
+        return cause + QStringLiteral("To free the port, close it in that program or end the "
+                                      "program with\n"
+                                      "  kill %1\n"
+                                      "then open the port again.")
+                           .arg(holder->pid);
+    }
+    const QString cause =
+        QStringLiteral("The serial port %1 is in use by another program.\n").arg(port);
 #if defined(Q_OS_LINUX)
-    return cause + QStringLiteral("\nbrltty and ModemManager often take USB serial adapters.\n"
-                                  "If you need neither, stop them with\n"
-                                  "  sudo systemctl disable --now ModemManager\n"
-                                  "  sudo apt remove brltty\n"
-                                  "and plug the adapter in again.");
+    const QString device = failure.devicePath.isEmpty() ? port : failure.devicePath;
+    return cause + QStringLiteral("To see which one, run\n"
+                                  "  fuser -v %1\n"
+                                  "close that program, then open the port again.\n"
+                                  "ModemManager tries USB serial adapters for modems; if you use\n"
+                                  "no modem, stop it with\n"
+                                  "  sudo systemctl disable --now ModemManager")
+                       .arg(device);
 #else
-    return cause;
+    return cause + QStringLiteral("Close that program, then open the port again.");
 #endif
+}
+
+QString lockNotMade(const OpenFailure &failure)
+{
+    const QString folder = failure.lockFilePath.isEmpty()
+                               ? QStringLiteral("the system's lock folder")
+                               : QFileInfo(failure.lockFilePath).path();
+    const QString cause = QStringLiteral("The serial port %1 could not be locked:\n"
+                                         "no lock file could be made in %2 (%3).\n")
+                              .arg(portLabel(failure), folder, qt_error_string(failure.lockErrno));
+    switch (failure.lockErrno) {
+    case EMFILE:
+    case ENFILE:
+        return cause + QStringLiteral("Too many files are open. Raise the limit (ulimit -n) or\n"
+                                      "close other programs, then open the port again.");
+    case ENOSPC:
+    case EDQUOT:
+        return cause + QStringLiteral("Make room on the file system that holds %1, then open\n"
+                                      "the port again.")
+                           .arg(folder);
+    case EROFS:
+        return cause + QStringLiteral("%1 is on a read-only file system; ask the administrator\n"
+                                      "of this computer to make it writable.")
+                           .arg(folder);
+    case EACCES:
+    case EPERM:
+        return cause + QStringLiteral("Ask the administrator of this computer to let you make\n"
+                                      "files in %1.")
+                           .arg(folder);
+    }
+    return cause;
 }
 
 QString settingsRefused(const OpenFailure &failure)
@@ -177,6 +236,12 @@ OpenError::Cause OpenError::causeOf(const OpenFailure &failure)
         return withoutTrailingColons(failure.portName).isEmpty() ? Cause::NoPortName
                                                                  : Cause::BadSettings;
     }
+    if (failure.holder)
+        return Cause::PortInUse;
+    if (failure.lockErrno == ENAMETOOLONG)
+        return Cause::NameTooLong;
+    if (failure.lockErrno != 0)
+        return Cause::LockNotMade;
     const Cause reported = causeOfError(failure.error);
     const Cause told = causeOfErrno(failure.posixErrno);
     // QSerialPort says PermissionError when the name of the lock file it makes from the
@@ -212,6 +277,8 @@ QString OpenError::details(const OpenFailure &failure)
         return settingsRefused(failure);
     case Cause::NameTooLong:
         return nameTooLong(failure);
+    case Cause::LockNotMade:
+        return lockNotMade(failure);
     case Cause::Other:
         break;
     }

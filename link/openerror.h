@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "portlock.h"
+
 #include <optional>
 
 // What is known about an open of the serial port that failed: what the user typed, what the
@@ -24,6 +26,12 @@ struct OpenFailure
     std::optional<bool> userMayReadWrite;
     // The serial ports the system has now, as names the user can type.
     QStringList availablePorts;
+    // The running program that holds the port's lock file, when it does.
+    std::optional<LockHolder> holder;
+    // Why the port's lock file could not be made (the system's error number), 0 when that
+    // was not what stood in the way; and where it was to be made.
+    int lockErrno = 0;
+    QString lockFilePath;
 };
 
 // Turns a failed open of the serial port into the text of the message box: the line
@@ -43,6 +51,8 @@ public:
         // The name is longer than the system takes for a path, or for the lock file that
         // is named after the device.
         NameTooLong,
+        // The lock file that keeps other programs off the port could not be made.
+        LockNotMade,
         Other,
     };
 

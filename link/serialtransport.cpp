@@ -3,6 +3,7 @@
 #include "connectstring.h"
 #include "lowlatency.h"
 #include "openerror.h"
+#include "portlock.h"
 
 #include <QElapsedTimer>
 #include <cerrno>
@@ -35,9 +36,23 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
     close();
     m_port.clearError();
     ++m_openings;
+    failure.devicePath = settings.devicePath;
+    // The device is opened, and locked, under its own name: a link to it (a stable name in
+    // /dev/serial/by-id) would get a lock file of its own, and root, whom the exclusive mode
+    // of a terminal does not stop, would share the line with another program.
+    const QString device = PortLock::devicePath(settings.devicePath);
+    const QString lockPath = PortLock::lockFilePath(device);
+    failure.lockFilePath = lockPath;
+    failure.holder = PortLock::liveHolder(lockPath);
+    if (failure.holder) {
+        failure.error = QSerialPort::PermissionError;
+        failure.posixErrno = EEXIST;
+        return false;
+    }
+
     // Settings made before open() are applied to the device by open(), which fails when the
     // device refuses one of them.
-    m_port.setPortName(settings.devicePath);
+    m_port.setPortName(device);
     m_port.setBaudRate(settings.baudRate);
     m_port.setParity(settings.parity);
     m_port.setDataBits(settings.dataBits);
@@ -55,8 +70,14 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
     // Taken at once: the next call into the port may change errno and the port's error.
     failure.posixErrno = errno;
     failure.error = m_port.error();
-    failure.devicePath = settings.devicePath;
     failure.userMayReadWrite = OpenError::mayReadWrite(settings.devicePath);
+    // QSerialPort tells a lock file it could not make, and one another program holds, as a
+    // permission error on the device.
+    if (failure.error == QSerialPort::PermissionError) {
+        failure.holder = PortLock::liveHolder(lockPath);
+        if (!failure.holder)
+            failure.lockErrno = PortLock::whyNoLockFile(device);
+    }
     return false;
 }
 

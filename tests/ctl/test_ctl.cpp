@@ -66,6 +66,7 @@ private slots:
     void silentReceiverGivesStatusOne();
     void missingPortGivesStatusThree();
     void portInUseIsTold();
+    void panelHoldingThePortIsNamed();
     void helpAndVersion();
     void csvRoundTrip();
     void importKeepsUnnamedSlots();
@@ -365,7 +366,11 @@ void TestCtl::portInUseIsTold()
     QVERIFY(panel.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") != 0);
     const Run run = ctl({"--port", sim.slavePath(), "tune", "531"});
     QCOMPARE(run.status, 3);
-    QVERIFY2(run.err.contains("is in use by another program"), run.err.constData());
+    QVERIFY2(run.err.contains(QStringLiteral("is in use by %1 (process %2)")
+                                  .arg(QCoreApplication::applicationName())
+                                  .arg(QCoreApplication::applicationPid())
+                                  .toUtf8()),
+             run.err.constData());
     QVERIFY(!sim.waitForBytes(1, 200));
     panel.CLOSECOM();
 
@@ -373,6 +378,34 @@ void TestCtl::portInUseIsTold()
     QCOMPARE(again.status, 0);
     QVERIFY(sim.waitForCommands(1, 2000));
     QCOMPARE(sim.receivedBytes(), QByteArray("f531\r"));
+}
+
+// The window holds the port: trelmo-ctl names it and its process, and how to free the port.
+void TestCtl::panelHoldingThePortIsNamed()
+{
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    writeFile("COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    QProcess panel;
+    panel.setWorkingDirectory(m_dir->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    panel.setProcessEnvironment(environment);
+    panel.start(QStringLiteral(TRELMO_RADIO_PATH), {});
+    QVERIFY(panel.waitForStarted(10000));
+    const QString lockFile = "/var/lock/LCK.." + sim.slavePath().mid(5).replace('/', '_');
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 20000);
+
+    const Run run = ctl({"--port", sim.slavePath(), "tune", "531"});
+    const QByteArray pid = QByteArray::number(panel.processId());
+    panel.terminate();
+    QVERIFY(panel.waitForFinished(20000));
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains("is in use by trelmo-radio (process " + pid + ")"),
+             run.err.constData());
+    QVERIFY2(run.err.contains("kill " + pid), run.err.constData());
+    QVERIFY2(!run.err.contains("brltty"), run.err.constData());
+    QVERIFY(!sim.waitForBytes(1, 200));
 }
 
 void TestCtl::helpAndVersion()

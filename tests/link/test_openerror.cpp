@@ -125,10 +125,11 @@ void TestOpenError::text_data()
            Cause::NoPermission, {"may not use"});
 #endif
 
-    const QStringList inUse =
-        QStringList{"in use by another program", "press Open again"} +
-        onLinux({"brltty", "ModemManager", "sudo systemctl disable --now ModemManager",
-                 "sudo apt remove brltty"});
+    // Who holds it is not known: how to find out, and the one service that takes adapters
+    // on its own. brltty is named only where it is the holder (test_portlock).
+    const QStringList inUse = QStringList{"in use by another program", "open the port again"} +
+                              onLinux({"fuser -v /dev/ttyUSB0", "ModemManager",
+                                       "sudo systemctl disable --now ModemManager"});
     addRow("locked by a program of this user",
            failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::PermissionError, EEXIST),
            Cause::PortInUse, inUse);
@@ -141,6 +142,30 @@ void TestOpenError::text_data()
     addRow("locked by another user's program", otherUser, Cause::PortInUse, inUse);
     otherUser.userMayReadWrite = false;
     addRow("device closed to this user", otherUser, Cause::NoPermission, onLinux({"dialout"}));
+
+    // The lock file that keeps other programs off the port cannot be made: the cause and
+    // what to do about it, never "in use".
+    const struct
+    {
+        const char *name;
+        int code;
+        const char *remedy;
+    } lockFailures[] = {
+        {"lock folder closed to this user", EACCES, "Ask the administrator"},
+        {"lock folder on a full disk", ENOSPC, "Make room on the file system"},
+        {"lock folder read-only", EROFS, "read-only file system"},
+        {"no descriptor left", EMFILE, "ulimit -n"},
+    };
+    for (const auto &lock : lockFailures) {
+        OpenFailure noLock =
+            failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::PermissionError, lock.code);
+        noLock.userMayReadWrite = true;
+        noLock.lockErrno = lock.code;
+        noLock.lockFilePath = "/run/lock/LCK..ttyUSB0";
+        addRow(lock.name, noLock, Cause::LockNotMade,
+               {"\"ttyUSB0\" (/dev/ttyUSB0) could not be locked", "/run/lock",
+                qt_error_string(lock.code), lock.remedy});
+    }
 
     addRow("not a serial port",
            failure("/dev/null", "/dev/null", QSerialPort::UnsupportedOperationError, ENOTTY),
