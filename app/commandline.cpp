@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "about.h"
+#include "toolkitoptions.h"
 #include "userfolders.h"
 
 #include <QCommandLineParser>
@@ -29,6 +31,14 @@ void describe(QCommandLineParser &parser)
     parser.addOption(UserSettings);
 }
 
+// A mistake on the command line: said on standard error, ended with status 2.
+[[noreturn]] void refuse(const QString &error)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", CommandLine::ProgramName, qPrintable(error),
+                 CommandLine::ProgramName);
+    std::exit(2);
+}
+
 } // namespace
 
 namespace CommandLine {
@@ -36,29 +46,37 @@ namespace CommandLine {
 void answerAndExitIfAsked(int argc, char *argv[])
 {
     // A core application reads the arguments without a window system; the window's own
-    // application comes after it is gone. Options of the window system (-platform, -style)
-    // are taken out only by that one, so unknown options are left for it to report.
+    // application comes after it is gone and takes out the options of the window system
+    // (-platform, -style), which are passed over here.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
-    QCoreApplication::setApplicationVersion(TRELMO_VERSION);
+    QCoreApplication::setApplicationVersion(About::Version);
     QCommandLineParser parser;
     describe(parser);
-    parser.parse(QCoreApplication::arguments());
+    if (!parser.parse(ToolkitOptions::withoutToolkitOptions(QCoreApplication::arguments())))
+        refuse(parser.errorText());
     if (parser.isSet("help"))
         parser.showHelp(0);
     if (parser.isSet("version"))
-        parser.showVersion();
-    if (parser.isSet(SettingsFolder) && parser.isSet(UserSettings)) {
-        std::fputs("trelmo-radio: give either --settings-folder or --user-settings\n", stderr);
-        std::exit(2);
+        About::showVersion(ProgramName);
+    if (parser.isSet("help-all")) {
+        // Qt lists its own options only once the window's application exists; the minimal
+        // platform needs no display, and the window's application answers and ends.
+        qputenv("QT_QPA_PLATFORM", "minimal");
+        return;
     }
+    if (parser.isSet(SettingsFolder) && parser.isSet(UserSettings))
+        refuse("Give either --settings-folder or --user-settings.");
 }
 
 QString settingsFolder(const QStringList &arguments, QString *error)
 {
     QCommandLineParser parser;
     describe(parser);
-    parser.process(arguments);
+    if (parser.parse(arguments) && parser.isSet("help-all"))
+        parser.process(arguments);
+    if (!parser.errorText().isEmpty())
+        refuse(parser.errorText());
     QString folder = QDir::currentPath();
     if (parser.isSet(UserSettings)) {
         folder = UserFolders::configFolder(error);

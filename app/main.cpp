@@ -1,3 +1,4 @@
+#include "about.h"
 #include "commandline.h"
 #include "form1.h"
 #include "serialportlibrary.h"
@@ -15,7 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(CommandLine::ProgramName);
     QApplication::setApplicationDisplayName(CommandLine::DisplayName);
-    QApplication::setApplicationVersion(TRELMO_VERSION);
+    QApplication::setApplicationVersion(About::Version);
     QApplication::setDesktopFileName(CommandLine::ProgramName);
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})

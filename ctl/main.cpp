@@ -1,6 +1,7 @@
 // trelmo-ctl: the receiver from a terminal or a script, one command per run, and the station
 // lists in and out as CSV.
 
+#include "about.h"
 #include "commands.h"
 #include "stationfile.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trelmo-ctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TRELMO_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(About::Version));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -93,8 +94,11 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(helpOption))
         parser.showHelp(int(ExitStatus::Ok));
+    // Qt's own options as well: the parser answers and ends the program.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(QCoreApplication::arguments());
     if (parser.isSet(versionOption))
-        parser.showVersion();
+        About::showVersion("trelmo-ctl");
 
     QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty()) {

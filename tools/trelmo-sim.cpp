@@ -1,6 +1,7 @@
 // trelmo-sim: a simulated receiver on a pseudo-terminal. It prints the terminal's path, then
 // one line for every command it receives, and runs until SIGINT or SIGTERM.
 
+#include "about.h"
 #include "simreceiver.h"
 
 #include <QCommandLineParser>
@@ -198,9 +199,17 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("trelmo-sim");
-    QCoreApplication::setApplicationVersion(TRELMO_VERSION);
+    QCoreApplication::setApplicationVersion(About::Version);
     QCommandLineParser parser;
     addOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "trelmo-sim: %s\nTry 'trelmo-sim --help'.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet("version"))
+        About::showVersion("trelmo-sim");
+    // --help, and --help-all with Qt's own options.
     parser.process(app);
 
     Setup setup;

@@ -418,7 +418,9 @@ void TestCtl::helpAndVersion()
         QVERIFY2(help.out.contains(command), command);
     const Run version = ctl({"--version"});
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, QByteArray("trelmo-ctl " TRELMO_VERSION "\n"));
+    const QList<QByteArray> lines = version.out.split('\n');
+    QCOMPARE(lines.value(0), QByteArray("trelmo-ctl " TRELMO_VERSION));
+    QVERIFY2(lines.value(1).startsWith("Copyright (C) "), version.out.constData());
 }
 
 // Every kind of text the station file holds comes back byte for byte.

@@ -1,8 +1,10 @@
 #!/bin/sh
-# The command lines a user and the menu give: --help and --version answer without a display
-# and write no file, --settings-folder makes its folder and the files land there, and the menu
-# entry's own Exec line keeps them in the user's configuration folder, not in the folder the
-# launcher happens to start it in.
+# The command lines a user and the menu give: --help, --help-all and --version answer without
+# a display and write no file, a mistyped option is refused with status 2 (not an abort in
+# the window system), the files land in the --settings-folder, and the menu entry's own Exec
+# line keeps them in the user's configuration folder, not in the folder the launcher happens
+# to start it in. Every panel started here has a port file naming a port that does not
+# exist: without one it would open COM1:, a real serial port on many machines.
 #
 #   test_commandline.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -10,6 +12,7 @@ top="$1"
 build="$2"
 radio="$build/app/trelmo-radio"
 sim="$build/tools/trelmo-sim"
+ctl="$build/ctl/trelmo-ctl"
 
 work="$(mktemp -d)"
 panel_pid=""
@@ -33,16 +36,36 @@ no_display() {
 mkdir "$work/cwd"
 cd "$work/cwd"
 version="$(sed -n 's/^project(trelmo-radio VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")"
-for program in "$radio" "$sim"; do
+for program in "$radio" "$sim" "$ctl"; do
     name="$(basename "$program")"
     out="$(no_display "$program" --version)" || fail "$name --version failed"
-    [ "$out" = "$name $version" ] || fail "$name --version said: $out"
+    [ "$(echo "$out" | sed -n 1p)" = "$name $version" ] || fail "$name --version said: $out"
+    echo "$out" | grep -q '^Copyright (C) [0-9]\{4\}' || fail "$name --version: no copyright: $out"
     out="$(no_display "$program" --help)" || fail "$name --help failed"
     case "$out" in *--version*) ;; *) fail "$name --help lists no --version: $out" ;; esac
+    # What --help offers works, with Qt's own options listed.
+    case "$out" in *--help-all*)
+        all="$(no_display "$program" --help-all 2>/dev/null)" || fail "$name --help-all failed"
+        case "$all" in *--qmljsdebugger*) ;; *) fail "$name --help-all: no Qt options: $all" ;; esac
+        ;;
+    esac
+    status=0
+    no_display "$program" --no-such-option >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || fail "$name --no-such-option: status $status, not 2: $(cat "$work/err")"
+    grep -q "no-such-option" "$work/err" || fail "$name --no-such-option: $(cat "$work/err")"
 done
+case "$(no_display "$radio" --help-all 2>/dev/null)" in *--platform*) ;;
+*) fail "trelmo-radio --help-all lists no window-system options" ;;
+esac
 case "$(no_display "$radio" --help)" in *--settings-folder*--user-settings*) ;;
 *) fail "trelmo-radio --help lists no settings options" ;;
 esac
+# A mistake among Qt's own options is found before the window system is asked for.
+status=0
+no_display "$radio" -platform offscreen -reverse --style=fusion --bogus >/dev/null 2>"$work/err" ||
+    status=$?
+[ "$status" -eq 2 ] || fail "a mistake among Qt's options: status $status: $(cat "$work/err")"
+case "$(cat "$work/err")" in *bogus*) ;; *) fail "a mistake among Qt's options: $(cat "$work/err")" ;; esac
 [ -z "$(ls -A "$work/cwd")" ] || fail "--help or --version wrote files: $(ls -A "$work/cwd")"
 
 # Waits until the panel catches SIGTERM (bit 15 of SigCgt): from then on a stop signal
@@ -73,7 +96,15 @@ saved_in() {
     [ -f "$1/COM.ini" ] && [ -f "$1/Trelmofreq.ini" ]
 }
 
-run_panel "$radio" --settings-folder "$work/new/stations"
+# A port file in the folder given, naming a port that does not exist.
+no_port_in() {
+    mkdir -p "$1"
+    printf '%s\r\n' "$work/no-such-port" >"$1/COM.ini"
+}
+
+no_port_in "$work/new/stations"
+# Qt's own options, with a value or without, are not taken for mistakes.
+run_panel "$radio" -qwindowtitle "Panel" --settings-folder "$work/new/stations" -reverse
 saved_in "$work/new/stations" || fail "--settings-folder: files not in the folder"
 [ -z "$(ls -A "$work/cwd")" ] || fail "--settings-folder: files in the working directory"
 
@@ -81,12 +112,14 @@ saved_in "$work/new/stations" || fail "--settings-folder: files not in the folde
 exec_line="$(sed -n 's/^Exec=//p' "$top/app/trelmo-radio.desktop")"
 mkdir -p "$work/bin"
 ln -s "$radio" "$work/bin/trelmo-radio"
+no_port_in "$work/config/trelmo-radio"
 # shellcheck disable=SC2086 # the Exec line is split into words as the desktop splits it
 PATH="$work/bin:$PATH" run_panel $exec_line
 saved_in "$work/config/trelmo-radio" || fail "menu entry ($exec_line): files not in the config folder"
 [ -z "$(ls -A "$work/cwd")" ] || fail "menu entry: files in the working directory"
 
 # Without an option, the working directory, as always.
+no_port_in "$work/cwd"
 run_panel "$radio"
 saved_in "$work/cwd" || fail "no option: files not in the working directory"
 echo "PASS"
