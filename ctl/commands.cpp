@@ -10,7 +10,9 @@
 #include "stationcsv.h"
 #include "stationfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -32,22 +34,59 @@ ExitStatus badInput(QTextStream &err, const QString &reason)
     return ExitStatus::BadInput;
 }
 
-// --port, else the port file in the current folder, else the panel's first port.
-QString portName(const CommandOptions &options)
+// A path as the user reads it in a message; "-" is standard input or output.
+QString shown(const QString &path, const char *dash = "standard input")
+{
+    return path == QLatin1String("-") ? QString::fromLatin1(dash)
+                                      : QDir::toNativeSeparators(QDir().absoluteFilePath(path));
+}
+
+// Why a file cannot be read, in the words of the system where it has them.
+QString whyUnreadable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("there is no such file");
+    if (!info.isFile())
+        return QStringLiteral("it is not a plain file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return QStringLiteral("it could not be read whole");
+}
+
+// --port, else the port file in the settings folder. Where neither names a port nothing is
+// opened: the panel's first port (COM1:) is most likely not the receiver but a serial port
+// built into the computer, and the command would go out on it.
+std::optional<QString> portName(const CommandOptions &options, QTextStream &err)
 {
     if (options.portGiven)
         return options.port;
-    return PortFile::read(QString::fromLatin1(PortFile::FileName))
-        .value_or(QString::fromLatin1(ControlPanel::DefaultPortName));
+    const QString portFile =
+        QDir(options.settingsFolder).absoluteFilePath(QString::fromLatin1(PortFile::FileName));
+    const std::optional<QString> named = PortFile::read(portFile);
+    if (!named || named->isEmpty()) {
+        badInput(err, QStringLiteral("no port was given with --port, and the port file %1 "
+                                     "names none: %2.\nGive the receiver's port with --port "
+                                     "NAME (trelmo-ctl ports lists them), or --user-settings "
+                                     "for the port the panel from the menu uses.")
+                          .arg(shown(portFile), named ? QStringLiteral("its first line is empty")
+                                                      : whyUnreadable(portFile)));
+        return std::nullopt;
+    }
+    return named;
 }
 
 // Runs one command against the receiver and tells how it ended.
 template <typename Command>
 ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command &&command)
 {
+    const std::optional<QString> port = portName(options, err);
+    if (!port)
+        return ExitStatus::BadInput;
     ReceiverSession session;
     session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
-    if (!session.open(portName(options)))
+    if (!session.open(*port))
         return ExitStatus::PortNotOpened;
     command(session);
     const ExitStatus status = session.finish();
@@ -61,7 +100,8 @@ std::optional<QStringList> readStationFile(const QString &path, QTextStream &err
 {
     std::optional<QStringList> texts = LineFile::readLines(path, StationFile::LineCount);
     if (!texts) {
-        badInput(err, QStringLiteral("the station file %1 cannot be read").arg(path));
+        badInput(err, QStringLiteral("the station file %1 cannot be read: %2")
+                          .arg(shown(path), whyUnreadable(path)));
         return std::nullopt;
     }
     texts->resize(StationFile::LineCount);
@@ -75,7 +115,7 @@ std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
                             ? file.open(stdin, QIODevice::ReadOnly)
                             : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
-        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(shown(path), file.errorString()));
         return std::nullopt;
     }
     // A device or an endless pipe would be read until the memory runs out.
@@ -88,13 +128,13 @@ std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
         if (bytes.size() > StationCsv::MaxCsvBytes) {
             badInput(err, QStringLiteral("%1 holds more than the %2 MiB that a CSV of the "
                                          "station file can need; nothing was imported")
-                              .arg(path)
+                              .arg(shown(path))
                               .arg(StationCsv::MaxCsvBytes / (1024 * 1024)));
             return std::nullopt;
         }
     }
     if (file.error() != QFileDevice::NoError) {
-        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(shown(path), file.errorString()));
         return std::nullopt;
     }
     return bytes;
@@ -110,7 +150,8 @@ bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out,
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    badInput(err, QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+    badInput(err, QStringLiteral("%1 could not be written: %2")
+                      .arg(shown(path, "standard output"), file.errorString()));
     return false;
 }
 
@@ -145,17 +186,19 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     const StationCsv::Imported imported =
         StationCsv::intoStationTexts(*csv, before, options.replaceUnmappable);
     for (const QString &note : imported.notes)
-        err << "trelmo-ctl: " << csvPath << ": " << note << ".\n";
+        err << "trelmo-ctl: " << shown(csvPath) << ": " << note << ".\n";
     if (imported.refusal)
         return badInput(err, QStringLiteral("%1, line %2: %3; %4 is unchanged")
-                                 .arg(csvPath)
+                                 .arg(shown(csvPath))
                                  .arg(imported.refusal->line)
-                                 .arg(imported.refusal->reason, options.stationFile));
+                                 .arg(imported.refusal->reason, shown(options.stationFile)));
+    // A settings folder named for the first time is made, as the panel makes it.
+    QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
     QString error;
     if (!StationFile::write(options.stationFile, imported.stationTexts, &error))
         return badInput(err, QStringLiteral("%1 could not be saved: %2\nThe file as it was "
                                             "before is unchanged.")
-                                 .arg(options.stationFile, error));
+                                 .arg(shown(options.stationFile), error));
     if (imported.replaced > 0)
         err << "trelmo-ctl: " << imported.replaced
             << " characters that the station file cannot hold became '?'.\n";
@@ -242,8 +285,8 @@ ExitStatus program(const CommandOptions &options, const QStringList &arguments, 
             err, QStringLiteral("the band \"%1\" is neither fm nor am").arg(arguments.at(0)));
     const Band band = bandName == QLatin1String("fm") ? Band::FM : Band::AM;
     if (!QFile::exists(options.stationFile))
-        return badInput(err,
-                        QStringLiteral("there is no station file %1").arg(options.stationFile));
+        return badInput(
+            err, QStringLiteral("there is no station file %1").arg(shown(options.stationFile)));
     const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
     if (!texts)
         return ExitStatus::BadInput;

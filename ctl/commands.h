@@ -10,9 +10,13 @@ class QTextStream;
 // What the options of the command line say, for every command.
 struct CommandOptions
 {
+    // Where COM.ini is read and, unless --stations names another, the station file is kept:
+    // an absolute path.
+    QString settingsFolder;
     // Empty when --port was not given.
     QString port;
     bool portGiven = false;
+    // An absolute path.
     QString stationFile;
     bool replaceUnmappable = false;
     // Export texts that a spreadsheet would take for a formula as they stand.

@@ -2,11 +2,14 @@
 // lists in and out as CSV.
 
 #include "about.h"
+#include "argumentorder.h"
 #include "commands.h"
 #include "stationfile.h"
+#include "userfolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -51,9 +54,16 @@ const char Description[] =
     "  stations import FILE.csv    the CSV's slots into the station file; other slots stay\n"
     "  ports                       the serial ports, their stable names and USB identity\n"
     "\n"
-    "The port is --port, else the one in COM.ini in the current folder, else COM1:.\n"
+    "The settings files (COM.ini, Trelmofreq.ini) are those in the current folder, or in\n"
+    "--settings-folder, or with --user-settings in the user's configuration folder as the\n"
+    "menu's panel keeps them; without either option $TRELMO_SETTINGS_FOLDER names the folder\n"
+    "when it is set. The port is --port, else the one in COM.ini there.\n"
     "Exit status: 0 done, 1 the receiver did not answer in time (everything was sent),\n"
     "2 bad usage or bad input, 3 the port could not be opened.";
+
+// Names the settings folder when neither option does, so that a user can point every run at
+// the folder the panel from the menu uses.
+constexpr char SettingsFolderVariable[] = "TRELMO_SETTINGS_FOLDER";
 
 } // namespace
 
@@ -74,9 +84,16 @@ int main(int argc, char *argv[])
         "The serial port of the receiver, as typed into the panel's port box.", "NAME");
     const QCommandLineOption stationsOption(
         QStringList{"s", "stations"},
-        QStringLiteral("The station file (default %1 in the current folder).")
+        QStringLiteral("The station file (default %1 in the settings folder).")
             .arg(StationFile::FileName),
-        "FILE", QString::fromLatin1(StationFile::FileName));
+        "FILE");
+    const QCommandLineOption folderOption(
+        "settings-folder", "Use COM.ini and Trelmofreq.ini in <folder>, as the panel does.",
+        "folder");
+    const QCommandLineOption userOption(
+        "user-settings", "Use them in the user's configuration folder (on Linux "
+                         "~/.config/trelmo-radio), where the panel started from the menu keeps "
+                         "them.");
     const QCommandLineOption replaceOption(
         "replace-unmappable",
         "On import, write characters that the station file cannot hold as '?' instead of "
@@ -84,11 +101,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption asTypedOption(
         "as-typed", "On export, write texts that begin with =, +, - or @ as they stand, without "
                     "the apostrophe that keeps spreadsheets from taking them for formulas.");
-    parser.addOptions({portOption, stationsOption, replaceOption, asTypedOption});
+    parser.addOptions(
+        {portOption, stationsOption, folderOption, userOption, replaceOption, asTypedOption});
     parser.addPositionalArgument("command", "set, tune, program, stations or ports.");
     parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(ArgumentOrder::optionsFirst(QCoreApplication::arguments(),
+                                                  {helpOption, versionOption, portOption,
+                                                   stationsOption, folderOption, userOption,
+                                                   replaceOption, asTypedOption}))) {
         err << "trelmo-ctl: " << parser.errorText() << "\nTry 'trelmo-ctl --help'.\n";
         return int(ExitStatus::BadInput);
     }
@@ -112,10 +133,33 @@ int main(int argc, char *argv[])
         return int(ExitStatus::BadInput);
     }
 
+    if (parser.isSet(folderOption) && parser.isSet(userOption)) {
+        err << "trelmo-ctl: give either --settings-folder or --user-settings\n";
+        return int(ExitStatus::BadInput);
+    }
+    QString folder = QDir::currentPath();
+    if (parser.isSet(userOption)) {
+        QString error;
+        folder = UserFolders::configFolder(&error);
+        if (folder.isEmpty()) {
+            err << "trelmo-ctl: the user's configuration folder is not known. " << error << '\n';
+            return int(ExitStatus::BadInput);
+        }
+    } else if (parser.isSet(folderOption)) {
+        folder = parser.value(folderOption);
+    } else if (const QString named = qEnvironmentVariable(SettingsFolderVariable);
+               !named.isEmpty()) {
+        folder = named;
+    }
+
     CommandOptions options;
+    options.settingsFolder = QDir(folder).absolutePath();
     options.portGiven = parser.isSet(portOption);
     options.port = parser.value(portOption);
-    options.stationFile = parser.value(stationsOption);
+    options.stationFile =
+        QDir(options.settingsFolder).absoluteFilePath(QString::fromLatin1(StationFile::FileName));
+    if (parser.isSet(stationsOption))
+        options.stationFile = QDir().absoluteFilePath(parser.value(stationsOption));
     options.replaceUnmappable = parser.isSet(replaceOption);
     options.formulasAsTyped = parser.isSet(asTypedOption);
     options.progress = isatty(STDOUT_FILENO) == 1;

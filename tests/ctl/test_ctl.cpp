@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,6 +58,10 @@ private slots:
     void setRefusesBadUsage_data();
     void setRefusesBadUsage();
     void portComesFromThePortFile();
+    void noPortNamedOpensNothing();
+    void settingsFolderChoices_data();
+    void settingsFolderChoices();
+    void userSettingsReachThePanelsFiles();
     void tuneSendsTheTextUnchanged_data();
     void tuneSendsTheTextUnchanged();
     void programSendsTheMemoryRun_data();
@@ -86,18 +91,22 @@ private:
     QByteArray readFile(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QProcessEnvironment m_environment;
 };
 
 void TestCtl::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.remove("TRELMO_SETTINGS_FOLDER");
 }
 
 Run TestCtl::ctl(const QStringList &arguments, const QByteArray &input)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
+    process.setProcessEnvironment(m_environment);
     process.start(QStringLiteral(TRELMO_CTL_PATH), arguments);
     Run run;
     if (!process.waitForStarted(10000))
@@ -178,6 +187,14 @@ void TestCtl::setRefusesBadUsage_data()
         << QStringList{"set", "17", "3"} << QByteArray("there is no property \"17\"");
     QTest::newRow("above the range") << QStringList{"set", "volume", "64"}
                                      << QByteArray("volume takes a whole number from 0 to 63");
+    QTest::newRow("option-like value below the range")
+        << QStringList{"set", "fm.stereo", "-1"}
+        << QByteArray("fm.stereo takes a whole number from 0 to 80, not \"-1\"");
+    QTest::newRow("unknown option after the command")
+        << QStringList{"set", "volume", "3", "--bogus"} << QByteArray("Unknown option 'bogus'");
+    QTest::newRow("both settings folders")
+        << QStringList{"--user-settings", "--settings-folder", ".", "set", "volume", "3"}
+        << QByteArray("give either --settings-folder or --user-settings");
     QTest::newRow("below the AM mute rate")
         << QStringList{"set", "am.mute-rate", "3"}
         << QByteArray("am.mute-rate takes a whole number from 4 to 100");
@@ -222,6 +239,128 @@ void TestCtl::portComesFromThePortFile()
     QVERIFY(sim.waitForCommands(1, 2000));
     QCOMPARE(sim.receivedBytes(), QByteArray("p0\r62\r"));
     QCOMPARE(readFile("COM.ini"), portFile);
+    QVERIFY(!QFile::exists(path("Trelmofreq.ini")));
+}
+
+// The panel's first port, COM1:, is most likely a serial port built into the computer: with
+// no port named, nothing is opened and the user is told where the port is looked for.
+void TestCtl::noPortNamedOpensNothing()
+{
+    const Run run = ctl({"set", "volume", "62"});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.startsWith("trelmo-ctl: no port was given with --port, and the port file " +
+                                path("COM.ini").toLocal8Bit() +
+                                " names none: there is no such file.\n"),
+             run.err.constData());
+    QVERIFY2(!run.err.contains("COM Interface Error"), run.err.constData());
+
+    writeFile("COM.ini", "\r\n");
+    const Run empty = ctl({"tune", "531"});
+    QCOMPARE(empty.status, 2);
+    QVERIFY2(empty.err.contains("names none: its first line is empty."), empty.err.constData());
+}
+
+void TestCtl::settingsFolderChoices_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("variable");
+    // Where the settings files are, below the test's folder.
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("--settings-folder")
+        << QStringList{"--settings-folder", "radio"} << QString() << "radio";
+    QTest::newRow("--user-settings")
+        << QStringList{"--user-settings"} << QString() << "config/trelmo-radio";
+    QTest::newRow("the environment names it") << QStringList{} << "radio"
+                                              << "radio";
+    QTest::newRow("an option before the environment")
+        << QStringList{"--settings-folder", "radio"} << "elsewhere"
+        << "radio";
+}
+
+// The port file and the station file both come from the folder chosen, whatever the working
+// directory holds.
+void TestCtl::settingsFolderChoices()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, variable);
+    QFETCH(QString, folder);
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    QVERIFY(QDir(m_dir->path()).mkpath(folder));
+    writeFile(folder + "/COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    writeFile(folder + "/Trelmofreq.ini", stationFile({"98500", "Jazz"}));
+    writeFile("Trelmofreq.ini", stationFile({"1", "not this one"}));
+    m_environment.insert("XDG_CONFIG_HOME", path("config"));
+    if (!variable.isEmpty())
+        m_environment.insert("TRELMO_SETTINGS_FOLDER", path(variable));
+
+    const Run exported = ctl(options + QStringList{"stations", "export", "-"});
+    QCOMPARE(exported.status, 0);
+    QVERIFY2(exported.out.contains("\r\nFM,1,98500,Jazz\r\n"), exported.out.constData());
+    const Run set = ctl(options + QStringList{"set", "volume", "40"});
+    QCOMPARE(set.err, QByteArray());
+    QCOMPARE(set.status, 0);
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\r"));
+}
+
+// The panel started as the menu starts it writes its files into the user's configuration
+// folder; trelmo-ctl with --user-settings, run from anywhere, reads and changes those files.
+void TestCtl::userSettingsReachThePanelsFiles()
+{
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    const QString folder = path("config/trelmo-radio");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(path("home")));
+    QVERIFY(QDir().mkpath(path("menu")));
+    writeFile("config/trelmo-radio/COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    // Written by hand with LF line ends; the panel writes it back in its own form at exit.
+    writeFile("config/trelmo-radio/Trelmofreq.ini",
+              stationFile({"98500", "Jazz"}).replace("\r\n", "\n"));
+    m_environment.insert("XDG_CONFIG_HOME", path("config"));
+    m_environment.insert("HOME", path("home"));
+
+    QProcess panel;
+    QProcessEnvironment panelEnvironment = m_environment;
+    panelEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    panel.setProcessEnvironment(panelEnvironment);
+    panel.setWorkingDirectory(path("menu"));
+    panel.start(QStringLiteral(TRELMO_RADIO_PATH), {"--user-settings"});
+    QVERIFY(panel.waitForStarted(10000));
+    const auto killLeftOver = qScopeGuard([&panel] {
+        panel.kill();
+        panel.waitForFinished();
+    });
+    // Once it catches SIGTERM (bit 15 of SigCgt), a stop signal closes it as its close box does.
+    const QString status = QStringLiteral("/proc/%1/status").arg(panel.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(status);
+            const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : "";
+            const qsizetype at = text.indexOf("SigCgt:");
+            return at >= 0 &&
+                   (text.mid(at + 7).trimmed().left(16).toULongLong(nullptr, 16) >> 14 & 1) == 1;
+        }(),
+        20000);
+    ::kill(pid_t(panel.processId()), SIGTERM);
+    QVERIFY(panel.waitForFinished(20000));
+    QCOMPARE(panel.exitCode(), 0);
+    QCOMPARE(readFile("config/trelmo-radio/Trelmofreq.ini"), stationFile({"98500", "Jazz"}));
+    QCOMPARE(QDir(path("menu")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
+
+    const Run exported = ctl({"--user-settings", "stations", "export", "-"});
+    QCOMPARE(exported.status, 0);
+    QVERIFY2(exported.out.contains("\r\nFM,1,98500,Jazz\r\n"), exported.out.constData());
+    const Run set = ctl({"--user-settings", "set", "volume", "40"});
+    QCOMPARE(set.status, 0);
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\r"));
+    writeFile("edit.csv", "band,slot,frequency,name\r\nFM,2,101700,Klassik\r\n");
+    const Run imported = ctl({"stations", "import", path("edit.csv"), "--user-settings"});
+    QCOMPARE(imported.status, 0);
+    QCOMPARE(readFile("config/trelmo-radio/Trelmofreq.ini"),
+             stationFile({"98500", "Jazz", "101700", "Klassik"}));
     QVERIFY(!QFile::exists(path("Trelmofreq.ini")));
 }
 
@@ -641,6 +780,8 @@ void TestCtl::importTakesWhatSpreadsheetsWrite()
     writeFile("edit.csv", csv);
     const Run run = ctl({"stations", "import", "edit.csv"});
     QCOMPARE(run.status, 0);
+    // The CSV is named by its full path.
+    told.replace("edit.csv:", path("edit.csv").toLocal8Bit() + ':');
     QCOMPARE(run.err, told.isEmpty() ? told : "trelmo-ctl: " + told);
     for (const QByteArray &slot : placed) {
         const qsizetype equals = slot.indexOf('=');
@@ -656,7 +797,8 @@ void TestCtl::importRefusesEndlessInput_data()
     QTest::newRow("a device") << QStringList{"stations", "import", "/dev/zero"}
                               << QByteArray("trelmo-ctl: /dev/zero holds more than");
     QTest::newRow("an endless standard input")
-        << QStringList{"stations", "import", "-"} << QByteArray("trelmo-ctl: - holds more than");
+        << QStringList{"stations", "import", "-"}
+        << QByteArray("trelmo-ctl: standard input holds more than");
 }
 
 // Read without bound, the input fills the memory until the program is killed.
