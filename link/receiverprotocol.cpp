@@ -64,6 +64,7 @@ void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
 void ReceiverProtocol::begin(const ReceiverCommand &command,
                              const std::function<void()> &letEventsRun)
 {
+    m_serial.beginCommand();
     m_serial.SENDBYTE(int16_t(command.letter));
     if (command.awaitsReplyAfter(0))
         AwaitReply();

@@ -39,6 +39,10 @@ public:
     // only the wait pass below, where the library takes one.
     virtual void DELAY(double milliseconds) = 0;
 
+    // A command to the receiver begins. A line that took no byte for a whole read time-out
+    // gives up the rest of the command it stalled in; the next command tries it again.
+    virtual void beginCommand() {}
+
     // While DELAY or READSTRING waits, the library calls pass at least every intervalMs, and
     // the wait still ends when it is due. The program lets the window repaint there; a
     // library without a use for it may leave it uncalled.

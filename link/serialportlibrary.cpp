@@ -33,6 +33,7 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     m_lastLook.invalidate();
     m_sentSinceDrain = false;
     m_lineFeedMayFollow = false;
+    m_lineStalled = false;
     return 1;
 }
 
@@ -57,6 +58,7 @@ void SerialPortLibrary::CLOSECOM()
         m_transport->close();
     m_sentSinceDrain = false;
     m_lineFeedMayFollow = false;
+    m_lineStalled = false;
 }
 
 void SerialPortLibrary::TIMEINIT()
@@ -73,8 +75,12 @@ void SerialPortLibrary::SENDBYTE(int16_t value)
 {
     if (!isOpen())
         return;
-    m_transport->send(char(value & 0xFF), QDeadlineTimer(m_readTimeoutMs, Qt::PreciseTimer));
+    // On a stalled line a byte goes out only where there is room at once.
+    const QDeadlineTimer deadline(m_lineStalled ? 0 : m_readTimeoutMs, Qt::PreciseTimer);
+    m_transport->send(char(value & 0xFF), deadline);
     m_sentSinceDrain = true;
+    // The transport waits for room up to the deadline and then drops the byte.
+    m_lineStalled = deadline.hasExpired() && isOpen();
 }
 
 QByteArray SerialPortLibrary::READSTRING()
@@ -90,7 +96,7 @@ QByteArray SerialPortLibrary::READSTRING()
 // Gives true when a whole line came in before the read time-out.
 bool SerialPortLibrary::readLine(QByteArray &reply)
 {
-    if (!isOpen())
+    if (!isOpen() || m_lineStalled)
         return false;
     const QDeadlineTimer deadline(m_readTimeoutMs, Qt::PreciseTimer);
     if (takeLine(reply))
@@ -137,6 +143,8 @@ int16_t SerialPortLibrary::READBYTE()
 // deadline.
 void SerialPortLibrary::DELAY(double milliseconds)
 {
+    if (m_lineStalled)
+        return;
     if (m_sentSinceDrain && isOpen())
         m_transport->drain();
     m_sentSinceDrain = false;

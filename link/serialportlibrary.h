@@ -27,6 +27,7 @@ public:
     int16_t INBUFFER() override;
     int16_t READBYTE() override;
     void DELAY(double milliseconds) override;
+    void beginCommand() override { m_lineStalled = false; }
     void setWaitPass(std::function<void()> pass, int intervalMs) override;
     std::optional<OpenFailure> lastOpenFailure() const override;
     ReplyCounts replyCounts() const override { return m_replyCounts; }
@@ -56,5 +57,10 @@ private:
     ReplyCounts m_replyCounts;
     // Bytes went out since the last drain: the next DELAY waits until they have left.
     bool m_sentSinceDrain = false;
+    // The line took no byte for a whole read time-out (a receiver that stopped reading): the
+    // rest of the command is given up at once, its bytes, replies and pauses alike, so that
+    // a stalled command costs one read time-out in all and a close never waits for more. A
+    // byte that finds room at once, or the next command, ends it.
+    bool m_lineStalled = false;
     QElapsedTimer m_lastLook;
 };

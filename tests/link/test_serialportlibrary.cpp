@@ -1,4 +1,5 @@
 #include "pseudoterminal.h"
+#include "receiverprotocol.h"
 #include "serialportlibrary.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,8 @@ private slots:
     void drainsOnlyBeforeAPause();
     void waitsForRoomOnAFullLine_data();
     void waitsForRoomOnAFullLine();
+    void stalledLineGivesUpTheCommand_data();
+    void stalledLineGivesUpTheCommand();
     void takesHeldBytesWithoutASystemCallEach();
     void asksTheDriverForLowLatency_data();
     void asksTheDriverForLowLatency();
@@ -209,6 +212,36 @@ public:
         TIMEOUTS(ReadTimeoutMs);
     }
 };
+
+// Fills the line to the far end to the brim through filler, a second descriptor on it opened
+// before the library takes the device for itself. The terminal moves bytes on towards the far
+// end a moment after a write, and makes room again; the line is full once it still refuses
+// after a pause. Gives what went in, empty when the line would not fill.
+QByteArray fillLine(int filler)
+{
+    QByteArray full;
+    const QByteArray chunk(256, 'f');
+    int refusals = 0;
+    while (refusals < 3 && full.size() < 1024 * 1024) {
+        const ssize_t n = ::write(filler, chunk.constData(), size_t(chunk.size()));
+        if (n > 0) {
+            full += chunk.left(n);
+            refusals = 0;
+            continue;
+        }
+        if (errno != EAGAIN)
+            return {};
+        ++refusals;
+        std::this_thread::sleep_for(Ms(20));
+    }
+    return refusals == 3 ? full : QByteArray();
+}
+
+int openFiller(const PseudoTerminal &pty)
+{
+    return ::open(pty.slavePath().toLocal8Bit().constData(),
+                  O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
 
 double processCpuMs()
 {
@@ -665,31 +698,13 @@ void TestSerialPortLibrary::waitsForRoomOnAFullLine()
     QFETCH(bool, sent);
     QFETCH(bool, stillOpen);
     PseudoTerminal pty;
-    // A second descriptor on the line, opened before the library takes the device for itself,
-    // fills the line to the brim.
-    const int filler = ::open(pty.slavePath().toLocal8Bit().constData(),
-                              O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int filler = openFiller(pty);
     QVERIFY(filler >= 0);
     Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
-    // The terminal moves bytes on towards the far end a moment after a write, and makes room
-    // again; the line is full once it still refuses after a pause.
-    QByteArray full;
-    const QByteArray chunk(256, 'f');
-    int refusals = 0;
-    while (refusals < 3 && full.size() < 1024 * 1024) {
-        const ssize_t n = ::write(filler, chunk.constData(), size_t(chunk.size()));
-        if (n > 0) {
-            full += chunk.left(n);
-            refusals = 0;
-            continue;
-        }
-        QCOMPARE(errno, EAGAIN);
-        ++refusals;
-        std::this_thread::sleep_for(Ms(20));
-    }
+    const QByteArray full = fillLine(filler);
     ::close(filler);
-    QCOMPARE(refusals, 3);
+    QVERIFY(!full.isEmpty());
 
     QByteArray received;
     std::thread far([&] {
@@ -713,6 +728,58 @@ void TestSerialPortLibrary::waitsForRoomOnAFullLine()
         serial.SENDBYTE('B');
         QCOMPARE(pty.receive(1, 1000), QByteArray("B"));
     }
+}
+
+void TestSerialPortLibrary::stalledLineGivesUpTheCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("tune, a long frequency text") << "tune";
+    QTest::newRow("AM memory, its pauses too") << "am memory";
+    QTest::newRow("FM memory, events let run") << "fm memory";
+}
+
+// A receiver that has stopped reading: the first byte that finds no room for a whole read
+// time-out gives up the rest of the command, its bytes, replies and pauses; one byte of every
+// later text waiting 0.3 s would keep the window (and a close) waiting for minutes. The next
+// command tries the line again, and goes out whole once the receiver reads again.
+void TestSerialPortLibrary::stalledLineGivesUpTheCommand()
+{
+    QFETCH(QString, command);
+    PseudoTerminal pty;
+    const int filler = openFiller(pty);
+    QVERIFY(filler >= 0);
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    const QByteArray full = fillLine(filler);
+    ::close(filler);
+    QVERIFY(!full.isEmpty());
+
+    ReceiverProtocol protocol(serial);
+    const QString text(40, QLatin1Char('1'));
+    const StationSlot slot{[&] { return text; }, [&] { return text; }};
+    int eventRuns = 0;
+    QElapsedTimer took;
+    took.start();
+    if (command == QLatin1String("tune"))
+        protocol.SendTune(text);
+    else if (command == QLatin1String("am memory"))
+        protocol.StoreAmSlot(20, slot);
+    else
+        protocol.StoreFmSlot(20, slot, [&] { ++eventRuns; });
+    const qint64 elapsed = took.elapsed();
+    // One read time-out for the stall, with room to spare; bytes of 40 characters waiting
+    // 0.3 s each would take 12 s or more.
+    QVERIFY2(elapsed < 4 * SerialLibrary::ReadTimeoutMs, qPrintable(QString::number(elapsed)));
+    QVERIFY(serial.isOpen());
+    QCOMPARE(eventRuns, command == QLatin1String("fm memory") ? 1 : 0);
+
+    // Nothing of the given-up command comes after what filled the line.
+    QCOMPARE(pty.receive(full.size() + 1, 500), full);
+    protocol.Properties({16, 100});
+    QCOMPARE(pty.receive(8, 2000), QByteArray("p16\r:0\r"));
+    took.restart();
+    serial.CLOSECOM();
+    QVERIFY(took.elapsed() < SerialLibrary::ReadTimeoutMs);
 }
 
 // The window's drain takes byte after byte; what the library already holds is given without
