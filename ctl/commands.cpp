@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "batchwords.h"
 #include "leadingnumber.h"
 #include "linefile.h"
 #include "portfile.h"
@@ -17,6 +18,13 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <map>
+#ifdef Q_OS_WIN
+#include <io.h>
+#define STDIN_FILENO 0
+#else
+#include <unistd.h>
+#endif
 
 namespace Commands {
 
@@ -77,19 +85,27 @@ std::optional<QString> portName(const CommandOptions &options, QTextStream &err)
     return named;
 }
 
-// Runs one command against the receiver and tells how it ended.
+// Runs one command against the receiver and tells how it ended. The port is opened for the
+// command alone, or in a batch once for all its commands.
 template <typename Command>
 ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command &&command)
 {
-    const std::optional<QString> port = portName(options, err);
-    if (!port)
-        return ExitStatus::BadInput;
-    ReceiverSession session;
-    session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
-    if (!session.open(*port))
-        return ExitStatus::PortNotOpened;
+    std::optional<ReceiverSession> ownSession;
+    ReceiverSession &session = options.session ? *options.session : ownSession.emplace();
+    if (!session.isOpen()) {
+        const std::optional<QString> port = portName(options, err);
+        if (!port)
+            return ExitStatus::BadInput;
+        session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
+        if (!session.open(*port))
+            return ExitStatus::PortNotOpened;
+    }
+    const int timedOutBefore = session.timedOutReplies();
     command(session);
-    const ExitStatus status = session.finish();
+    const ExitStatus status =
+        session.timedOutReplies() > timedOutBefore ? ExitStatus::NoAnswer : ExitStatus::Ok;
+    if (ownSession)
+        ownSession->finish();
     if (status == ExitStatus::NoAnswer)
         err << "trelmo-ctl: the receiver did not answer within " << SerialLibrary::ReadTimeoutMs
             << " ms; every byte was sent all the same.\n";
@@ -204,6 +220,13 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
             << " characters that the station file cannot hold became '?'.\n";
     return ExitStatus::Ok;
 }
+
+// The longest line a batch takes: a tune with a text as long as a slot box holds, each
+// character up to three bytes in UTF-8, with room to spare.
+constexpr qint64 MaxBatchLineBytes = 4 * LineFile::MaxLineBytes;
+
+ExitStatus runLine(QStringList words, const CommandOptions &options, QTextStream &out,
+                   QTextStream &err);
 
 // "slot k of n" on one line of the terminal, rewritten for each slot.
 class Progress
@@ -323,6 +346,118 @@ ExitStatus ports(const CommandOptions &, const QStringList &arguments, QTextStre
         err << "No serial port was found on this computer.\n";
     out << PortList::text(found);
     return ExitStatus::Ok;
+}
+
+namespace {
+
+// One line of a batch: a command and its words as they would follow "trelmo-ctl" on the
+// command line. Options belong on trelmo-ctl's own command line, where they hold for every
+// line; "--" lets the words after it begin with "--".
+ExitStatus runLine(QStringList words, const CommandOptions &options, QTextStream &out,
+                   QTextStream &err)
+{
+    const QString name = words.takeFirst();
+    QStringList values;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words.at(i) == QLatin1String("--")) {
+            values += words.mid(i + 1);
+            break;
+        }
+        if (words.at(i).startsWith(QLatin1String("--")))
+            return badUsage(err, QStringLiteral("the option %1 goes on trelmo-ctl's command "
+                                                "line, in front of batch, not into a line")
+                                     .arg(words.at(i)));
+        values << words.at(i);
+    }
+    if (name.startsWith(QLatin1Char('-')))
+        return badUsage(err, QStringLiteral("the option %1 goes on trelmo-ctl's command line, "
+                                            "in front of batch, not into a line")
+                                 .arg(name));
+    const Command command = find(name);
+    if (!command)
+        return badUsage(err, QStringLiteral("there is no command \"%1\"").arg(name));
+    if (command == batch)
+        return badUsage(err, QStringLiteral("a batch cannot run another batch"));
+    return command(options, values, out, err);
+}
+
+} // namespace
+
+ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
+                 QTextStream &err)
+{
+    if (arguments.size() > 1)
+        return badUsage(err, QStringLiteral("batch takes one file of commands, or - or nothing "
+                                            "for standard input"));
+    const QString path = arguments.value(0, QStringLiteral("-"));
+    // Standard input is read a byte at a time, so that each line runs as soon as it is in;
+    // a buffered read would wait for a whole buffer from a pipe.
+    QFile file;
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        return badInput(err, QStringLiteral("the commands in %1 cannot be read: %2")
+                                 .arg(shown(path), file.errorString()));
+
+    ReceiverSession session;
+    CommandOptions lineOptions = options;
+    lineOptions.session = &session;
+    ExitStatus first = ExitStatus::Ok;
+    const auto failed = [&](int line, ExitStatus status) {
+        out.flush();
+        err << "trelmo-ctl: " << shown(path) << ", line " << line << ": "
+            << (options.keepGoing ? "failed with status " : "stopped with status ") << int(status)
+            << '\n';
+        err.flush();
+        if (first == ExitStatus::Ok)
+            first = status;
+        return !options.keepGoing;
+    };
+    for (int line = 1;; ++line) {
+        // A line of no end (an endless pipe) is cut off here rather than filling the memory.
+        const QByteArray bytes = file.readLine(MaxBatchLineBytes + 1);
+        if (bytes.isEmpty())
+            break;
+        if (bytes.size() > MaxBatchLineBytes && !bytes.endsWith('\n')) {
+            badInput(err, QStringLiteral("%1, line %2: longer than %3 bytes; nothing after it "
+                                         "was read")
+                              .arg(shown(path))
+                              .arg(line)
+                              .arg(MaxBatchLineBytes));
+            failed(line, ExitStatus::BadInput);
+            break;
+        }
+        QString error;
+        const std::optional<QStringList> words = BatchWords::split(
+            QString::fromUtf8(bytes).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), &error);
+        ExitStatus status = ExitStatus::Ok;
+        if (!words) {
+            status = badInput(
+                err, QStringLiteral("%1, line %2: %3").arg(shown(path)).arg(line).arg(error));
+        } else if (words->isEmpty()) {
+            continue;
+        } else {
+            status = runLine(*words, lineOptions, out, err);
+        }
+        out.flush();
+        if (status != ExitStatus::Ok && failed(line, status))
+            break;
+        session.betweenCommands();
+    }
+    session.finish();
+    return first;
+}
+
+Command find(const QString &name)
+{
+    static const std::map<QString, Command> all{
+        {QStringLiteral("set"), set},         {QStringLiteral("tune"), tune},
+        {QStringLiteral("program"), program}, {QStringLiteral("stations"), stations},
+        {QStringLiteral("ports"), ports},     {QStringLiteral("batch"), batch},
+    };
+    const auto found = all.find(name);
+    return found == all.end() ? nullptr : found->second;
 }
 
 } // namespace Commands

@@ -1,5 +1,5 @@
-// trelmo-ctl: the receiver from a terminal or a script, one command per run, and the station
-// lists in and out as CSV.
+// trelmo-ctl: the receiver from a terminal or a script, one command per run or a batch of
+// them, and the station lists in and out as CSV.
 
 #include "about.h"
 #include "argumentorder.h"
@@ -24,23 +24,9 @@
 
 namespace {
 
-using Command = ExitStatus (*)(const CommandOptions &, const QStringList &, QTextStream &,
-                               QTextStream &);
-
-const std::map<QString, Command> &commands()
-{
-    static const std::map<QString, Command> all{
-        {QStringLiteral("set"), Commands::set},
-        {QStringLiteral("tune"), Commands::tune},
-        {QStringLiteral("program"), Commands::program},
-        {QStringLiteral("stations"), Commands::stations},
-        {QStringLiteral("ports"), Commands::ports},
-    };
-    return all;
-}
-
 const char Description[] =
-    "Drives the FM/AM receiver on a serial line, one command per run, and moves the station "
+    "Drives the FM/AM receiver on a serial line, one command per run or a batch of them, and "
+    "moves the station "
     "lists of the panel in and out as CSV.\n"
     "\n"
     "Commands:\n"
@@ -53,6 +39,9 @@ const char Description[] =
     "  stations export FILE.csv    the station file as CSV (band,slot,frequency,name)\n"
     "  stations import FILE.csv    the CSV's slots into the station file; other slots stay\n"
     "  ports                       the serial ports, their stable names and USB identity\n"
+    "  batch [FILE]                the commands in FILE (or standard input), one a line as\n"
+    "                              they follow trelmo-ctl, over one opening of the port;\n"
+    "                              stops at the first that fails (--keep-going goes on)\n"
     "\n"
     "The settings files (COM.ini, Trelmofreq.ini) are those in the current folder, or in\n"
     "--settings-folder, or with --user-settings in the user's configuration folder as the\n"
@@ -101,15 +90,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption asTypedOption(
         "as-typed", "On export, write texts that begin with =, +, - or @ as they stand, without "
                     "the apostrophe that keeps spreadsheets from taking them for formulas.");
-    parser.addOptions(
-        {portOption, stationsOption, folderOption, userOption, replaceOption, asTypedOption});
-    parser.addPositionalArgument("command", "set, tune, program, stations or ports.");
+    const QCommandLineOption keepGoingOption(
+        "keep-going", "In a batch, go on after a command that failed; the status is then that "
+                      "of the first failure.");
+    parser.addOptions({portOption, stationsOption, folderOption, userOption, replaceOption,
+                       asTypedOption, keepGoingOption});
+    parser.addPositionalArgument("command", "set, tune, program, stations, ports or batch.");
     parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
 
-    if (!parser.parse(ArgumentOrder::optionsFirst(QCoreApplication::arguments(),
-                                                  {helpOption, versionOption, portOption,
-                                                   stationsOption, folderOption, userOption,
-                                                   replaceOption, asTypedOption}))) {
+    if (!parser.parse(ArgumentOrder::optionsFirst(
+            QCoreApplication::arguments(),
+            {helpOption, versionOption, portOption, stationsOption, folderOption, userOption,
+             replaceOption, asTypedOption, keepGoingOption}))) {
         err << "trelmo-ctl: " << parser.errorText() << "\nTry 'trelmo-ctl --help'.\n";
         return int(ExitStatus::BadInput);
     }
@@ -127,8 +119,8 @@ int main(int argc, char *argv[])
         return int(ExitStatus::BadInput);
     }
     const QString name = arguments.takeFirst();
-    const auto command = commands().find(name);
-    if (command == commands().end()) {
+    const Commands::Command command = Commands::find(name);
+    if (!command) {
         err << "trelmo-ctl: there is no command \"" << name << "\"\nTry 'trelmo-ctl --help'.\n";
         return int(ExitStatus::BadInput);
     }
@@ -162,6 +154,7 @@ int main(int argc, char *argv[])
         options.stationFile = QDir().absoluteFilePath(parser.value(stationsOption));
     options.replaceUnmappable = parser.isSet(replaceOption);
     options.formulasAsTyped = parser.isSet(asTypedOption);
+    options.keepGoing = parser.isSet(keepGoingOption);
     options.progress = isatty(STDOUT_FILENO) == 1;
-    return int(command->second(options, arguments, out, err));
+    return int(command(options, arguments, out, err));
 }

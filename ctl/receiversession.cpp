@@ -26,6 +26,21 @@ bool ReceiverSession::open(const QString &portName)
     return m_serial.isOpen();
 }
 
+bool ReceiverSession::isOpen() const
+{
+    return m_serial.isOpen();
+}
+
+int ReceiverSession::timedOutReplies() const
+{
+    return m_serial.replyCounts().timedOut;
+}
+
+void ReceiverSession::betweenCommands()
+{
+    m_view.letEventsRun();
+}
+
 QString ReceiverSession::set(int property, int16_t value)
 {
     m_panel.commitSlider(property, value);

@@ -22,6 +22,12 @@ public:
 
     // Opening failures are told through onMessage with the window's cause-and-remedy text.
     bool open(const QString &portName);
+    bool isOpen() const;
+    // How many reply reads so far ran into the read time-out.
+    int timedOutReplies() const;
+    // Between two commands of a batch: the drain timer and the line's notifications run, as
+    // the window's event loop runs them between two actions of the user.
+    void betweenCommands();
     // Returns the caption the slider's label shows after the change.
     QString set(int property, int16_t value);
     // As if the text stood in a frequency box and its "kHz" button were pressed.

@@ -83,6 +83,9 @@ private slots:
     void importRefusesEndlessInput_data();
     void importRefusesEndlessInput();
     void portsListsTheSystemsPorts();
+    void batchSendsTheSingleCommandsBytes();
+    void batchStopsAtTheFirstFailure_data();
+    void batchStopsAtTheFirstFailure();
 
 private:
     Run ctl(const QStringList &arguments, const QByteArray &input = {});
@@ -840,6 +843,141 @@ void TestCtl::portsListsTheSystemsPorts()
                  run.out.constData());
     if (QSerialPortInfo::availablePorts().isEmpty() && !QFileInfo::exists("/dev/serial/by-id"))
         QVERIFY(run.err.contains("No serial port was found"));
+}
+
+// The same commands one per run and in one batch: the same bytes on the line, the same
+// captions, and the batch takes the port once for all of them.
+void TestCtl::batchSendsTheSingleCommandsBytes()
+{
+    const QList<QStringList> commands{
+        {"set", "volume", "62"},   {"tune", " 531 kHz"}, {"program", "am"},
+        {"set", "am.filter", "0"}, {"tune", "--", "-5"}, {"set", "fm.mute-rate", "100"},
+    };
+    const QByteArray script = "# the evening's settings\n"
+                              "set volume 62\n"
+                              "tune ' 531 kHz'\n"
+                              "\n"
+                              "program am   # the two AM slots\r\n"
+                              "set am.filter 0\n"
+                              "tune -- -5\n"
+                              "\tset  fm.mute-rate \"100\"";
+    QList<QByteArray> lines;
+    lines.resize(80);
+    lines[amLine(0)] = "531";
+    lines[amLine(0) + 1] = "Caf\xe9";
+    lines[amLine(3)] = "1008";
+    writeFile("Trelmofreq.ini", stationFile(lines));
+
+    SimReceiver single;
+    QVERIFY(single.start());
+    QByteArray captions;
+    for (const QStringList &command : commands) {
+        const Run run = ctl(QStringList{"--port", single.slavePath()} + command);
+        QCOMPARE(run.status, 0);
+        captions += run.out;
+    }
+    QVERIFY(single.waitForCommands(int(commands.size()) + 1, 5000));
+
+    SimReceiver batched;
+    QVERIFY(batched.start());
+    writeFile("evening.txt", script);
+    const Run fromFile = ctl({"--port", batched.slavePath(), "batch", "evening.txt"});
+    QCOMPARE(fromFile.err, QByteArray());
+    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(fromFile.out, captions);
+    QCOMPARE(fromFile.out, QByteArray(" 62 dB\n6 kHz\n 100 dB/s\n"));
+    QVERIFY(batched.waitForCommands(int(commands.size()) + 1, 5000));
+    QCOMPARE(batched.receivedBytes(), single.receivedBytes());
+
+    // From standard input, over one opening of the port: while the batch waits for its next
+    // line, the port stays its own and another program is turned away.
+    SimReceiver held;
+    QVERIFY(held.start());
+    QProcess batch;
+    batch.setWorkingDirectory(m_dir->path());
+    batch.setProcessEnvironment(m_environment);
+    batch.start(QStringLiteral(TRELMO_CTL_PATH), {"--port", held.slavePath(), "batch"});
+    QVERIFY(batch.waitForStarted(10000));
+    batch.write("set volume 62\n");
+    QVERIFY(batch.waitForBytesWritten(5000));
+    QVERIFY(held.waitForCommands(1, 5000));
+    const Run meanwhile = ctl({"--port", held.slavePath(), "tune", "999"});
+    QCOMPARE(meanwhile.status, 3);
+    batch.write("tune ' 531 kHz'\n");
+    batch.closeWriteChannel();
+    QVERIFY(batch.waitForFinished(10000));
+    QCOMPARE(batch.exitCode(), 0);
+    QCOMPARE(batch.readAllStandardOutput(), QByteArray(" 62 dB\n"));
+    QCOMPARE(held.receivedBytes(), QByteArray("p0\r62\rf 531 kHz\r"));
+}
+
+void TestCtl::batchStopsAtTheFirstFailure_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("status");
+    // What stderr ends with, and what reached the receiver.
+    QTest::addColumn<QByteArray>("told");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray script = "set volume 40\n# a comment\nset fm.stereo -1\ntune 531\n";
+    QTest::newRow("out of range on line 3")
+        << script << QStringList{} << false << 2
+        << QByteArray("not \"-1\"\nTry 'trelmo-ctl --help'.\n"
+                      "trelmo-ctl: standard input, line 3: stopped with status 2\n")
+        << QByteArray("p0\r40\r");
+    QTest::newRow("going on after it")
+        << script + "bogus\ntune 999\n"
+        << QStringList{"--keep-going"} << false << 2
+        << QByteArray("line 3: failed with status 2\n"
+                      "trelmo-ctl: there is no command \"bogus\"\nTry 'trelmo-ctl --help'.\n"
+                      "trelmo-ctl: standard input, line 5: failed with status 2\n")
+        << QByteArray("p0\r40\rf531\rf999\r");
+    QTest::newRow("a silent receiver on line 1")
+        << script << QStringList{} << true << 1
+        << QByteArray("every byte was sent all the same.\n"
+                      "trelmo-ctl: standard input, line 1: stopped with status 1\n")
+        << QByteArray("p0\r40\r");
+    QTest::newRow("a quote never closed")
+        << QByteArray("tune 531\ntune 'Radio\ntune 999\n") << QStringList{} << false << 2
+        << QByteArray("trelmo-ctl: standard input, line 2: a single quote that is never closed\n"
+                      "trelmo-ctl: standard input, line 2: stopped with status 2\n")
+        << QByteArray("f531\r");
+    QTest::newRow("an option in a line")
+        << QByteArray("tune 531 --port other\n") << QStringList{} << false << 2
+        << QByteArray("the option --port goes on trelmo-ctl's command line, in front of batch, "
+                      "not into a line\nTry 'trelmo-ctl --help'.\n"
+                      "trelmo-ctl: standard input, line 1: stopped with status 2\n")
+        << QByteArray();
+    QTest::newRow("a batch in a batch")
+        << QByteArray("batch other.txt\n") << QStringList{} << false << 2
+        << QByteArray("line 1: stopped with status 2\n") << QByteArray();
+    QTest::newRow("a port that does not open")
+        << script << QStringList{"--port", "no-such-receiver"} << false << 3
+        << QByteArray("trelmo-ctl: standard input, line 1: stopped with status 3\n")
+        << QByteArray();
+}
+
+void TestCtl::batchStopsAtTheFirstFailure()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, options);
+    QFETCH(bool, silent);
+    QFETCH(int, status);
+    QFETCH(QByteArray, told);
+    QFETCH(QByteArray, bytes);
+    SimReceiver::Options receiver;
+    receiver.silent = silent;
+    SimReceiver sim(receiver);
+    QVERIFY(sim.start());
+    if (!options.contains("--port"))
+        options += QStringList{"--port", sim.slavePath()};
+    const Run run = ctl(options + QStringList{"batch", "-"}, script);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.endsWith(told), run.err.constData());
+    // Nothing after the line that stopped the batch reaches the receiver.
+    sim.waitForBytes(int(bytes.size()) + 1, 300);
+    QCOMPARE(sim.receivedBytes(), bytes);
 }
 
 QTEST_MAIN(TestCtl)

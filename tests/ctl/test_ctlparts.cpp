@@ -1,3 +1,5 @@
+#include "argumentorder.h"
+#include "batchwords.h"
 #include "csvrecords.h"
 #include "portlist.h"
 #include "propertynames.h"
@@ -22,6 +24,10 @@ private slots:
     void csvFieldsComeBack_data();
     void csvFieldsComeBack();
     void stableNamesGoBesideTheirPort();
+    void batchWords_data();
+    void batchWords();
+    void optionsGoFirst_data();
+    void optionsGoFirst();
 };
 
 void TestCtlParts::propertyNames_data()
@@ -195,6 +201,86 @@ void TestCtlParts::stableNamesGoBesideTheirPort()
 #else
     QSKIP("the links of /dev/serial/by-id are made by udev");
 #endif
+}
+
+void TestCtlParts::batchWords_data()
+{
+    QTest::addColumn<QString>("line");
+    // The words joined by "|", or the reason the line is refused.
+    QTest::addColumn<QString>("words");
+    QTest::newRow("blanks and tabs") << " set\tvolume  62 "
+                                     << "set|volume|62";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("comment line") << "  # set volume 1"
+                                  << "";
+    QTest::newRow("comment after a command") << "tune 531 # evening"
+                                             << "tune|531";
+    QTest::newRow("hash inside a word") << "tune 5#31"
+                                        << "tune|5#31";
+    QTest::newRow("single quotes as they stand") << "tune ' 531 \\ \"kHz\"'"
+                                                 << "tune| 531 \\ \"kHz\"";
+    QTest::newRow("double quotes, escaped quote and backslash") << "tune \"a \\\"b\\\" \\\\ \\n\""
+                                                                << "tune|a \"b\" \\ \\n";
+    QTest::newRow("empty quoted word") << "tune ''"
+                                       << "tune|";
+    QTest::newRow("quotes joined to a word") << "tune Caf'\u00e9 'Bar"
+                                             << "tune|Caf\u00e9 Bar";
+    QTest::newRow("backslash outside quotes") << "tune a\\ b\\#"
+                                              << "tune|a b#";
+    QTest::newRow("option-like value") << "set fm.stereo -1"
+                                       << "set|fm.stereo|-1";
+    QTest::newRow("unclosed single") << "tune 'Radio"
+                                     << "!a single quote that is never closed";
+    QTest::newRow("unclosed double") << "tune \"a\\\""
+                                     << "!a double quote that is never closed";
+    QTest::newRow("backslash at the end") << "tune a\\"
+                                          << "!a backslash at the end of the line";
+}
+
+void TestCtlParts::batchWords()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, words);
+    QString error;
+    const std::optional<QStringList> split = BatchWords::split(line, &error);
+    QCOMPARE(split ? split->join('|') : '!' + error, words);
+}
+
+void TestCtlParts::optionsGoFirst_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("ordered");
+    QTest::newRow("options in front")
+        << QStringList{"ctl", "--port", "p", "set", "volume", "1"}
+        << QStringList{"ctl", "--port", "p", "--", "set", "volume", "1"};
+    QTest::newRow("negative value after the command")
+        << QStringList{"ctl", "set", "fm.stereo", "-1"}
+        << QStringList{"ctl", "--", "set", "fm.stereo", "-1"};
+    QTest::newRow("options after the command, with and without their values")
+        << QStringList{"ctl", "program", "fm", "-s", "a.ini", "--port=x", "--keep-going"}
+        << QStringList{"ctl", "-s", "a.ini", "--port=x", "--keep-going", "--", "program", "fm"};
+    QTest::newRow("a mistyped long option stays an option")
+        << QStringList{"ctl", "tune", "531", "--prot", "x"}
+        << QStringList{"ctl", "--prot", "--", "tune", "531", "x"};
+    QTest::newRow("a short option before the command stays an option")
+        << QStringList{"ctl", "-1", "ports"} << QStringList{"ctl", "-1", "--", "ports"};
+    QTest::newRow("-- ends the options")
+        << QStringList{"ctl", "tune", "--", "--port"} << QStringList{"ctl", "--", "tune", "--port"};
+    QTest::newRow("- is a value") << QStringList{"ctl", "stations", "import", "-"}
+                                  << QStringList{"ctl", "--", "stations", "import", "-"};
+}
+
+void TestCtlParts::optionsGoFirst()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, ordered);
+    const QList<QCommandLineOption> options{
+        QCommandLineOption({"p", "port"}, "", "NAME"),
+        QCommandLineOption({"s", "stations"}, "", "FILE"),
+        QCommandLineOption("keep-going"),
+    };
+    QCOMPARE(ArgumentOrder::optionsFirst(arguments, options), ordered);
 }
 
 QTEST_MAIN(TestCtlParts)
