@@ -1,6 +1,7 @@
 #include "connectstring.h"
 
 #include "codepage.h"
+#include "networkaddress.h"
 
 #include <QRegularExpression>
 
@@ -92,6 +93,7 @@ std::optional<ConnectString> ConnectString::parse(const QByteArray &text)
     ConnectString result;
     if (!readSettings(decoded.mid(lastColon + 1), result))
         return std::nullopt;
-    result.devicePath = devicePathFor(name);
+    result.network = NetworkAddress::isNetworkName(name);
+    result.devicePath = result.network ? name : devicePathFor(name);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "openerror.h"
 
+#include "networkopenerror.h"
+
 #include <QFileInfo>
 #include <QMetaEnum>
 
@@ -86,12 +88,18 @@ QString portList(const QStringList &ports)
            ports.join(QStringLiteral("\n  "));
 }
 
+QString networkHint(const QString &typed)
+{
+    const QString hint = NetworkOpenError::hintForHostAndPort(typed);
+    return hint.isEmpty() ? hint : QStringLiteral("\n") + hint;
+}
+
 QString deviceMissing(const OpenFailure &failure)
 {
     return QStringLiteral("There is no serial port %1.\n"
                           "Check that the adapter is plugged in and the name is right.\n")
                .arg(portLabel(failure)) +
-           portList(failure.availablePorts);
+           portList(failure.availablePorts) + networkHint(failure.portName);
 }
 
 QString noPermission(const OpenFailure &failure)
@@ -232,6 +240,8 @@ QString other(const OpenFailure &failure)
 
 OpenError::Cause OpenError::causeOf(const OpenFailure &failure)
 {
+    if (failure.network)
+        return Cause::Network;
     if (failure.devicePath.isEmpty()) {
         return withoutTrailingColons(failure.portName).isEmpty() ? Cause::NoPortName
                                                                  : Cause::BadSettings;
@@ -279,6 +289,8 @@ QString OpenError::details(const OpenFailure &failure)
         return nameTooLong(failure);
     case Cause::LockNotMade:
         return lockNotMade(failure);
+    case Cause::Network:
+        return NetworkOpenError::details(failure);
     case Cause::Other:
         break;
     }

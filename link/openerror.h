@@ -8,6 +8,20 @@
 
 #include <optional>
 
+// Why a port on another computer could not be opened.
+enum class NetworkProblem {
+    BadAddress,
+    NameNotFound,
+    Refused,
+    Unreachable,
+    NoAnswer,
+    NotTelnet,
+    LineSettingsRefused,
+    CaFileUnreadable,
+    TlsRefused,
+    Failed,
+};
+
 // What is known about an open of the serial port that failed: what the user typed, what the
 // library tried to open, and what QSerialPort and the system said about it.
 struct OpenFailure
@@ -32,6 +46,9 @@ struct OpenFailure
     // was not what stood in the way; and where it was to be made.
     int lockErrno = 0;
     QString lockFilePath;
+    // Set when the port is on another computer, with what the network or the server said.
+    std::optional<NetworkProblem> network;
+    QString networkDetail;
 };
 
 // Turns a failed open of the serial port into the text of the message box: the line
@@ -53,6 +70,8 @@ public:
         NameTooLong,
         // The lock file that keeps other programs off the port could not be made.
         LockNotMade,
+        // A port on another computer: NetworkProblem tells more.
+        Network,
         Other,
     };
 

@@ -1,6 +1,7 @@
 #include "serialportlibrary.h"
 
 #include "connectstring.h"
+#include "networktransport.h"
 #include "serialtransport.h"
 
 #include <QDeadlineTimer>
@@ -26,7 +27,10 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     if (!settings)
         return 0;
 
-    m_transport = std::make_unique<SerialTransport>(m_waitPass);
+    if (settings->network)
+        m_transport = std::make_unique<NetworkTransport>(m_waitPass);
+    else
+        m_transport = std::make_unique<SerialTransport>(m_waitPass);
     if (!m_transport->open(*settings, *m_openFailure))
         return 0;
     m_openFailure.reset();

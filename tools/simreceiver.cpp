@@ -188,6 +188,11 @@ bool SimReceiver::openPty(QString *error)
     return true;
 }
 
+bool SimReceiver::lineSettings(termios *settings) const
+{
+    return m_slaveFd >= 0 && tcgetattr(m_slaveFd, settings) == 0;
+}
+
 void SimReceiver::stop()
 {
     if (m_thread) {

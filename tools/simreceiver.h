@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <termios.h>
 
 class QThread;
 
@@ -78,6 +79,8 @@ public:
     void stop();
     void vanish(); // closes the master side; returns once it is closed
     QString slavePath() const { return m_slavePath; }
+    // The line settings of the pseudo-terminal as whoever opened it last set them.
+    bool lineSettings(termios *settings) const;
     void setOptions(const Options &options);
 
     // CLOCK_MONOTONIC in microseconds: one clock for every record, in every process.

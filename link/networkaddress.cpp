@@ -1,0 +1,82 @@
+#include "networkaddress.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace {
+
+struct Scheme
+{
+    const char *prefix;
+    NetworkAddress::Protocol protocol;
+};
+
+constexpr Scheme Schemes[] = {
+    {"rfc2217://", NetworkAddress::Protocol::Telnet},
+    {"socket://", NetworkAddress::Protocol::Raw},
+};
+
+const Scheme *schemeOf(const QString &name)
+{
+    for (const Scheme &scheme : Schemes) {
+        if (name.startsWith(QLatin1String(scheme.prefix), Qt::CaseInsensitive))
+            return &scheme;
+    }
+    return nullptr;
+}
+
+bool readOptions(const QString &text, NetworkAddress &address)
+{
+    if (text.isEmpty())
+        return true;
+    for (const QString &option : text.split(QLatin1Char('&'))) {
+        if (option.compare(QLatin1String("tls"), Qt::CaseInsensitive) == 0) {
+            address.tls = true;
+        } else if (option.startsWith(QLatin1String("ca="), Qt::CaseInsensitive) &&
+                   option.size() > 3) {
+            address.tls = true;
+            address.caFile = option.mid(3);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool NetworkAddress::isNetworkName(const QString &name)
+{
+    return schemeOf(name) != nullptr;
+}
+
+std::optional<NetworkAddress> NetworkAddress::parse(const QString &name)
+{
+    const Scheme *scheme = schemeOf(name);
+    if (!scheme)
+        return std::nullopt;
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        R"((?:\[([0-9A-Fa-f:.]+)\]|([^\[\]:/?&\s]+)):([0-9]{1,5})(?:\?(.*))?)"));
+    const QRegularExpressionMatch match = pattern.match(name.mid(int(qstrlen(scheme->prefix))));
+    if (!match.hasMatch())
+        return std::nullopt;
+    NetworkAddress address;
+    address.protocol = scheme->protocol;
+    const bool bracketed = match.capturedLength(1) > 0;
+    address.host = bracketed ? match.captured(1) : match.captured(2);
+    if (bracketed && QHostAddress(address.host).protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const uint port = match.captured(3).toUInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    address.port = quint16(port);
+    if (!readOptions(match.captured(4), address))
+        return std::nullopt;
+    return address;
+}
+
+QString NetworkAddress::hostAndPort() const
+{
+    const bool ipv6 = host.contains(QLatin1Char(':'));
+    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(host).arg(port);
+}

@@ -1,0 +1,365 @@
+#include "networkfixture.h"
+#include "openerror.h"
+#include "serialportlibrary.h"
+#include "slotgrid.h"
+#include "testcertificates.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <ctime>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+// The panel with a receiver on another computer: through ser2net's telnet(rfc2217) accepter,
+// its raw accepter and its TLS accepter, against the same commands on a local pseudo-terminal.
+class TestNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commandsArriveAsOnALocalPort_data();
+    void commandsArriveAsOnALocalPort();
+    void setsTheFarLine_data();
+    void setsTheFarLine();
+    void openFailuresSayWhy_data();
+    void openFailuresSayWhy();
+    void givesUpOnAHostThatDoesNotAnswer();
+    void ser2netEndedDuringARun();
+
+private:
+    QTemporaryDir m_certificateDir;
+    std::optional<TestCertificates> m_certificates;
+};
+
+namespace {
+
+enum class Port { Local, Telnet, Raw, Tls };
+
+QString portNameFor(Port port, NetworkFixture &panel, const TestCertificates &certificates)
+{
+    switch (port) {
+    case Port::Local:
+        return panel.sim.slavePath();
+    case Port::Telnet:
+        return panel.ser2net.telnetName();
+    case Port::Raw:
+        return panel.ser2net.rawName();
+    case Port::Tls:
+        return panel.ser2net.tlsName(certificates.authority);
+    }
+    return {};
+}
+
+Ser2net::Options serverOptions(const TestCertificates &certificates)
+{
+    Ser2net::Options options;
+    options.certificateFile = certificates.certificate;
+    options.keyFile = certificates.key;
+    return options;
+}
+
+// A slider, a tune button, a run of each band; the AM name holds the byte 255 (ÿ).
+void runEveryCommand(Form1 &form)
+{
+    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    SlotGrid &fm = form.slotGrid(Band::FM);
+    SlotGrid &am = form.slotGrid(Band::AM);
+    fm.frequencyBox(0)->setText("98500");
+    fm.frequencyBox(1)->setText("101700");
+    fm.tuneButton(0)->click();
+    form.memoryButton(Band::FM)->click();
+    am.frequencyBox(4)->setText("531");
+    am.nameBox(4)->setText(QString::fromUtf8("Rx \u00ff"));
+    form.memoryButton(Band::AM)->click();
+}
+
+const QByteArray EveryCommandBytes("p0\r62\rf98500\rn1\r98500\rn2\r101700\rm5\r531\rRx \xff\r");
+// Replies read: three for the slider, two for the tune, three per FM slot, three of the four
+// lines of the AM slot.
+constexpr int EveryCommandReplies = 3 + 2 + 2 * 3 + 3;
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A listening socket on 127.0.0.1 that takes nobody in: its one place in the queue is
+// filled, so a further connection gets no answer at all, as from a host that is off.
+struct SilentHost
+{
+    SilentHost()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        filler = socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(filler, reinterpret_cast<sockaddr *>(&address), size) != 0)
+            port = 0;
+    }
+    ~SilentHost()
+    {
+        ::close(filler);
+        ::close(listener);
+    }
+    int listener = -1;
+    int filler = -1;
+    quint16 port = 0;
+};
+
+// A web server on 127.0.0.1: whatever it is sent, it answers "400 Bad Request" and closes.
+struct WebServer
+{
+    WebServer()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            listen(listener, 4) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        server = std::thread([this] {
+            const int client = accept(listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[256];
+            if (read(client, request, sizeof request) > 0) {
+                const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+                [[maybe_unused]] const ssize_t written = write(client, answer, sizeof answer - 1);
+            }
+            ::close(client);
+        });
+    }
+    ~WebServer()
+    {
+        shutdown(listener, SHUT_RDWR);
+        ::close(listener);
+        if (server.joinable())
+            server.join();
+    }
+    int listener = -1;
+    quint16 port = 0;
+    std::thread server;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Port)
+
+void TestNetwork::initTestCase()
+{
+    QVERIFY(m_certificateDir.isValid());
+    m_certificates = TestCertificates::make(m_certificateDir.path());
+    QVERIFY(m_certificates);
+}
+
+void TestNetwork::commandsArriveAsOnALocalPort_data()
+{
+    QTest::addColumn<Port>("port");
+    QTest::addColumn<SimReceiver::Ending>("ending");
+    QTest::newRow("local pseudo-terminal") << Port::Local << SimReceiver::Ending::Cr;
+    QTest::newRow("telnet(rfc2217)") << Port::Telnet << SimReceiver::Ending::Cr;
+    QTest::newRow("telnet(rfc2217), CR LF") << Port::Telnet << SimReceiver::Ending::CrLf;
+    QTest::newRow("raw") << Port::Raw << SimReceiver::Ending::Cr;
+    QTest::newRow("telnet(rfc2217) over TLS") << Port::Tls << SimReceiver::Ending::Cr;
+}
+
+// Every byte reaches the receiver as sent, 13 and 255 included, and every reply comes back
+// as the receiver wrote it: no CR NUL, no doubled 255, no telnet command inside.
+void TestNetwork::commandsArriveAsOnALocalPort()
+{
+    QFETCH(Port, port);
+    QFETCH(SimReceiver::Ending, ending);
+    SimReceiver::Options receiver;
+    receiver.replyText = "OK\xff";
+    receiver.ending = ending;
+    NetworkFixture panel(receiver, serverOptions(*m_certificates));
+    QVERIFY(panel.started);
+    panel.openWindow(portNameFor(port, panel, *m_certificates));
+    QCOMPARE(panel.messages, QStringList());
+    QVERIFY(panel.serial.isOpen());
+
+    runEveryCommand(*panel.form);
+
+    QVERIFY(panel.sim.waitForBytes(int(EveryCommandBytes.size()), 3000));
+    QCOMPARE(panel.sim.receivedBytes(), EveryCommandBytes);
+    QCOMPARE(panel.serial.replies, QByteArrayList(EveryCommandReplies, "OK\xff"));
+    QCOMPARE(panel.messages, QStringList());
+}
+
+void TestNetwork::setsTheFarLine_data()
+{
+    QTest::addColumn<Port>("port");
+    QTest::addColumn<speed_t>("speed");
+    QTest::newRow("telnet(rfc2217) sets 38400 8N1") << Port::Telnet << speed_t(B38400);
+    QTest::newRow("raw leaves ser2net's 9600") << Port::Raw << speed_t(B9600);
+}
+
+// ser2net sets the line to 9600 when a client connects; over telnet the panel sets it to
+// 38400 8N1 without flow control, as on a local port.
+void TestNetwork::setsTheFarLine()
+{
+    QFETCH(Port, port);
+    QFETCH(speed_t, speed);
+    NetworkFixture panel;
+    QVERIFY(panel.started);
+    panel.openWindow(portNameFor(port, panel, *m_certificates));
+    QVERIFY(panel.serial.isOpen());
+
+    termios line{};
+    QVERIFY(panel.sim.lineSettings(&line));
+    QCOMPARE(cfgetospeed(&line), speed);
+    QCOMPARE(cfgetispeed(&line), speed);
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
+}
+
+void TestNetwork::openFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("name"); // %1: a port nobody listens on, %2: a web server
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("nobody listens") << "rfc2217://127.0.0.1:%1"
+                                    << "Nobody takes connections at \"rfc2217://127.0.0.1:";
+    QTest::newRow("a web server") << "rfc2217://127.0.0.1:%2"
+                                  << "did not answer as a telnet server";
+    QTest::newRow("name not found") << "rfc2217://no-such-radio.invalid:2000"
+                                    << "was not found";
+    QTest::newRow("TLS, certificate of another authority") << "tls:other"
+                                                           << "The encrypted connection to";
+    QTest::newRow("TLS, no such authority file") << "tls:missing"
+                                                 << "could not be read";
+    QTest::newRow("no port number") << "socket://127.0.0.1"
+                                    << "Write rfc2217://HOST:PORT";
+    QTest::newRow("host and port without a scheme") << "127.0.0.1:2000"
+                                                    << "write rfc2217://127.0.0.1:2000";
+}
+
+// "COM Interface Error" with the network's cause and what to do; the port stays closed.
+void TestNetwork::openFailuresSayWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    NetworkFixture panel({}, serverOptions(*m_certificates));
+    QVERIFY(panel.started);
+    const WebServer web;
+    QVERIFY(web.port != 0);
+    if (name == "tls:other")
+        name = panel.ser2net.tlsName(m_certificates->otherAuthority);
+    else if (name == "tls:missing")
+        name = panel.ser2net.tlsName(m_certificateDir.filePath("none.pem"));
+    else
+        name = name.replace("%1", QString::number(Ser2net::freePort()))
+                   .replace("%2", QString::number(web.port));
+    panel.openWindow(name);
+
+    QCOMPARE(panel.messages.size(), 1);
+    QVERIFY2(panel.messages.first().startsWith("COM Interface Error\n\n"),
+             qPrintable(panel.messages.first()));
+    QVERIFY2(panel.messages.first().contains(says), qPrintable(panel.messages.first()));
+    QVERIFY(!panel.serial.isOpen());
+    QVERIFY(panel.sim.receivedBytes().isEmpty());
+}
+
+// A host that takes no connection is given up after the open's time-out, and the window
+// gets its passes all the while.
+void TestNetwork::givesUpOnAHostThatDoesNotAnswer()
+{
+    const SilentHost host;
+    QVERIFY(host.port != 0);
+    SerialPortLibrary serial;
+    QElapsedTimer sincePass;
+    qint64 longestGap = 0;
+    int passes = 0;
+    serial.setWaitPass(
+        [&] {
+            if (sincePass.isValid())
+                longestGap = std::max(longestGap, sincePass.elapsed());
+            sincePass.start();
+            ++passes;
+        },
+        15);
+    QElapsedTimer took;
+    took.start();
+
+    const QByteArray name = "rfc2217://127.0.0.1:" + QByteArray::number(host.port);
+    QCOMPARE(serial.OPENCOM(name + ":38400,N,8,1"), int16_t(0));
+
+    QVERIFY2(took.elapsed() < 8000, qPrintable(QString("took %1 ms").arg(took.elapsed())));
+    QVERIFY2(longestGap <= 50, qPrintable(QString("%1 ms without a pass").arg(longestGap)));
+    QVERIFY(passes >= 50);
+    OpenFailure failure = *serial.lastOpenFailure();
+    failure.portName = QString::fromLatin1(name);
+    QVERIFY2(OpenError::text(failure).contains("did not answer within 5 seconds"),
+             qPrintable(OpenError::text(failure)));
+}
+
+// ser2net ends in the middle of a memory run: no read waits for its time-out from then on
+// (the slots left would cost 300 ms for each of their three replies on top of their pauses,
+// 20 slots' pauses alone take some 6 s), nothing spins, the port shows "Gone", and "Open"
+// connects again once ser2net is back.
+void TestNetwork::ser2netEndedDuringARun()
+{
+    NetworkFixture panel;
+    QVERIFY(panel.started);
+    panel.openWindow(panel.ser2net.telnetName());
+    QVERIFY(panel.serial.isOpen());
+    Form1 &form = *panel.form;
+    SlotGrid &fm = form.slotGrid(Band::FM);
+    for (int index = 0; index < 20; ++index)
+        fm.frequencyBox(index)->setText(QString::number(88000 + 100 * index));
+    const qint64 server = panel.ser2net.processId();
+    std::thread ending([&] {
+        if (panel.sim.waitForCommands(3, 5000))
+            ::kill(pid_t(server), SIGKILL);
+    });
+
+    QElapsedTimer took;
+    took.start();
+    form.memoryButton(Band::FM)->click();
+    ending.join();
+    QVERIFY2(took.elapsed() < 9000, qPrintable(QString("took %1 ms").arg(took.elapsed())));
+    QVERIFY(!panel.serial.isOpen());
+    QVERIFY(panel.sim.commands().size() < 20);
+    QTRY_VERIFY2(form.portBox()->toolTip().contains("Gone"), qPrintable(form.portBox()->toolTip()));
+
+    const double cpuBefore = processCpuMs();
+    QTest::qWait(1000);
+    QVERIFY2(processCpuMs() - cpuBefore < 250,
+             qPrintable(QString("%1 ms of CPU in a second").arg(processCpuMs() - cpuBefore)));
+
+    QString error;
+    QVERIFY2(panel.ser2net.restart(&error), qPrintable(error));
+    panel.messages.clear();
+    form.openButton()->click();
+    QCOMPARE(panel.messages, QStringList());
+    QVERIFY(panel.serial.isOpen());
+    const qsizetype before = panel.sim.receivedBytes().size();
+    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QVERIFY(panel.sim.waitForBytes(int(before) + 6, 2000));
+    QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
+    QVERIFY(!form.portBox()->toolTip().contains("Gone"));
+}
+
+QTEST_MAIN(TestNetwork)
+#include "test_network.moc"
