@@ -1,0 +1,113 @@
+#!/bin/sh
+# The Debian package as a distribution's reviewer checks it: lintian finds no error and no
+# warning (and no missing hardening); the menu entry, the AppStream metainfo and the manual
+# pages pass desktop-file-validate, appstreamcli and mandoc's lint without a word. The manual
+# pages, rendered by groff as man shows them, name every option the programs' --help lists,
+# none of them broken across lines; and the value ranges in trelmo-ctl's page are the ones
+# trelmo-ctl takes: the ends are accepted (it goes on to the port, which does not exist) and
+# one past them is refused as bad input.
+#
+#   test_package.sh SOURCE_DIR BUILD_DIR
+set -eu
+build="$2"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+for tool in cpack lintian appstreamcli desktop-file-validate mandoc groff dpkg-deb; do
+    command -v "$tool" >/dev/null || fail "$tool is missing; scripts/install-packages installs it"
+done
+
+work="$(mktemp -d)"
+# shellcheck disable=SC2317 # run by the trap
+clean_up() { rm -rf "$work"; }
+trap clean_up EXIT
+
+# The package from this build's programs, made where nothing of the build folder is touched.
+(cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
+deb="$(ls "$work"/package/*.deb)"
+
+echo "== lintian --display-info --pedantic $(basename "$deb")"
+status=0
+lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/lintian.log" 2>&1 ||
+    status=$?
+cat "$work/lintian.log"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (status $status)"
+if grep -q 'hardening-' "$work/lintian.log"; then fail "built without the hardening flags"; fi
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+share="$root/usr/share"
+
+echo "== desktop-file-validate, appstreamcli validate-tree"
+out="$(desktop-file-validate "$share/applications/trelmo-radio.desktop" 2>&1)" ||
+    fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+grep -q '^Keywords=' "$share/applications/trelmo-radio.desktop" || fail "the menu entry has no Keywords"
+appstreamcli validate-tree --no-net --pedantic "$root" || fail "appstreamcli validate-tree"
+grep -q '<screenshot ' "$share"/metainfo/*.metainfo.xml || fail "the metainfo has no screenshot"
+
+echo "== mandoc -T lint"
+for page in trelmo-radio trelmo-ctl trelmo-sim; do
+    gz="$share/man/man1/$page.1.gz"
+    [ -f "$gz" ] || fail "no manual page $page.1.gz"
+    out="$(mandoc -T lint "$gz" 2>&1)" || fail "mandoc -T lint $page: $out"
+    [ -z "$out" ] || fail "mandoc -T lint $page: $out"
+    zcat "$gz" | grep -q '^\.TH [^ ]* 1 "[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]"' || fail "$page.1 has no date"
+done
+
+# The page as man shows it, at the width given.
+rendered() {
+    zcat "$share/man/man1/$1.1.gz" | groff -t -man -Tutf8 -rLL="$2" -P-cbou 2>/dev/null
+}
+
+# Each long option that --help lists stands whole in the page, also at a narrow width where
+# long names would be broken.
+for program in "$build/app/trelmo-radio" "$build/ctl/trelmo-ctl" "$build/tools/trelmo-sim"; do
+    name="$(basename "$program")"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help |
+        grep -o '^ *\(-[a-z], \)\?--[a-z][a-z-]*' | sed 's/.*--/--/' >"$work/$name.options"
+    [ -s "$work/$name.options" ] || fail "$name --help lists no options"
+    for width in 60n 70n 80n; do
+        rendered "$name" "$width" >"$work/$name.txt"
+        # groff marks a word it breaks with a hyphen (U+2010) at the line's end.
+        if grep -q '‐$' "$work/$name.txt"; then
+            fail "$name.1 at $width breaks words: $(grep '‐$' "$work/$name.txt")"
+        fi
+        while read -r option; do
+            grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" "$work/$name.txt" ||
+                fail "$name.1 at $width does not show $option whole"
+        done <"$work/$name.options"
+    done
+done
+
+echo "== the value ranges in trelmo-ctl.1 against trelmo-ctl"
+ctl="$build/ctl/trelmo-ctl"
+# "volume          0 to 63 dB (number 0)": the name, the ends and the number, one a line.
+rendered trelmo-ctl 300n >"$work/trelmo-ctl.txt"
+sed -n 's/^ *\([a-z][a-z.-]*\) *\(-\{0,1\}[0-9]*\) to \(-\{0,1\}[0-9]*\).*(number \([0-9]*\))$/\1 \2 \3 \4/p' \
+    "$work/trelmo-ctl.txt" >"$work/ranges"
+sed -n 's/.*(number \([0-9]*\))$/\1/p' "$work/trelmo-ctl.txt" >"$work/numbers"
+[ "$(wc -l <"$work/ranges")" -eq "$(wc -l <"$work/numbers")" ] ||
+    fail "trelmo-ctl.1: a property line that does not read: $(cat "$work/ranges")"
+set_status() {
+    status=0
+    (cd "$work" && "$ctl" --port "$work/no-such-port" set "$1" "$2") >/dev/null 2>&1 || status=$?
+    echo "$status"
+}
+count=0
+while read -r property low high number; do
+    for key in "$property" "$number"; do
+        [ "$(set_status "$key" "$low")" -eq 3 ] || fail "set $key $low: not taken, as the page says"
+        [ "$(set_status "$key" "$high")" -eq 3 ] || fail "set $key $high: not taken, as the page says"
+        [ "$(set_status "$key" $((low - 1)))" -eq 2 ] || fail "set $key $((low - 1)): not refused"
+        [ "$(set_status "$key" $((high + 1)))" -eq 2 ] || fail "set $key $((high + 1)): not refused"
+    done
+    count=$((count + 1))
+done <"$work/ranges"
+[ "$count" -gt 0 ] || fail "trelmo-ctl.1 lists no property ranges"
+[ "$(set_status "$count" 0)" -eq 2 ] || fail "trelmo-ctl takes property $count, which the page lacks"
+echo "PASS"
