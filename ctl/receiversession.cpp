@@ -23,6 +23,12 @@ bool ReceiverSession::open(const QString &portName)
 {
     m_view.setPortBoxText(portName);
     m_panel.pressOpen();
+    // What the line holds from before is no reply to this run: the LF of the last reply a run
+    // that ended just before took (at its CR), or what the receiver sent on its own. Taken
+    // for the reply to the first letter, it would send the lines ahead of the receiver. The
+    // window's drain timer drops such bytes each second; a run drops them at once.
+    if (m_serial.isOpen())
+        m_panel.drainTick();
     return m_serial.isOpen();
 }
 

@@ -1,4 +1,5 @@
 #include "pseudoterminal.h"
+#include "replyorder.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 
@@ -83,6 +84,8 @@ private slots:
     void importRefusesEndlessInput_data();
     void importRefusesEndlessInput();
     void portsListsTheSystemsPorts();
+    void runsWaitForTheReceiversReplies_data();
+    void runsWaitForTheReceiversReplies();
     void batchSendsTheSingleCommandsBytes();
     void batchStopsAtTheFirstFailure_data();
     void batchStopsAtTheFirstFailure();
@@ -843,6 +846,40 @@ void TestCtl::portsListsTheSystemsPorts()
                  run.out.constData());
     if (QSerialPortInfo::availablePorts().isEmpty() && !QFileInfo::exists("/dev/serial/by-id"))
         QVERIFY(run.err.contains("No serial port was found"));
+}
+
+void TestCtl::runsWaitForTheReceiversReplies_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("one run each") << false;
+    QTest::newRow("a batch") << true;
+}
+
+// On a line paced as 38400 8N1, the LF of a reply's CR LF comes 260 us after the CR, when a
+// run of trelmo-ctl may have ended with the CR: the next run must not take that LF for the
+// reply to its letter and send its lines ahead of the receiver.
+void TestCtl::runsWaitForTheReceiversReplies()
+{
+    QFETCH(bool, batch);
+    SimReceiver::Options paced;
+    paced.paced = true;
+    paced.replyDelayMs = 20;
+    SimReceiver sim(paced);
+    QVERIFY(sim.start());
+    const QStringList port{"--port", sim.slavePath()};
+    const QStringList values{"40", "41", "42", "43"};
+    if (batch) {
+        QCOMPARE(ctl(port + QStringList{"batch"},
+                     "set volume 40\nset volume 41\nset volume 42\nset volume 43\n")
+                     .status,
+                 0);
+    } else {
+        for (const QString &value : values)
+            QCOMPARE(ctl(port + QStringList{"set", "volume", value}).status, 0);
+    }
+    QVERIFY(sim.waitForCommands(int(values.size()), 5000));
+    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\rp0\r41\rp0\r42\rp0\r43\r"));
+    QCOMPARE(linesAheadOfTheirReply(sim), 0);
 }
 
 // The same commands one per run and in one batch: the same bytes on the line, the same
