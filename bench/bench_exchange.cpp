@@ -7,9 +7,11 @@
 // line: the time per exchange of each, the ratios, the wire floor of a paced line, and the
 // system calls per exchange against the least possible.
 
+#include "bareline.h"
 #include "benchline.h"
 #include "receivercommand.h"
 #include "receiverprotocol.h"
+#include "replyorder.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "syscallcount.h"
@@ -46,120 +48,6 @@ int exchangesOn(const BenchLine &line)
     return line.paced ? 100 : 200;
 }
 
-// The far end of the bare loops: a raw descriptor on the slave, and whether the last reply
-// ended in a CR, so that a LF right after it is taken as part of that reply.
-struct BareLine
-{
-    int fd = -1;
-    bool lineFeedMayFollow = false;
-};
-
-bool openBare(BareLine &line, const QString &path)
-{
-    line.fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    return line.fd >= 0;
-}
-
-// Raw at 38400, and a read waits at most a tenth of a second for a byte before it gives up
-// (VMIN 0, VTIME 1), so that a blocking read needs no poll and a silent receiver cannot hang
-// the benchmark. The settings belong to the terminal, so they are made after the library's
-// open has made its own; its descriptor does not block, and for it they change nothing.
-bool setBlockingReads(const BareLine &line)
-{
-    termios tio;
-    if (tcgetattr(line.fd, &tio) < 0)
-        return false;
-    cfmakeraw(&tio);
-    cfsetispeed(&tio, B38400);
-    cfsetospeed(&tio, B38400);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 1;
-    return tcsetattr(line.fd, TCSANOW, &tio) == 0;
-}
-
-void bareWrite(const BareLine &line, const QByteArray &bytes, bool drain)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(line.fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            return;
-        done += std::max<ssize_t>(n, 0);
-    }
-    if (drain)
-        tcdrain(line.fd);
-}
-
-// Takes the bytes of one read up to the reply's line end; what follows it in the same read
-// is only ever its LF. Gives true once the line end is in.
-bool takeReply(BareLine &line, const char *buffer, ssize_t n)
-{
-    for (ssize_t i = 0; i < n; ++i) {
-        const char byte = buffer[i];
-        if (line.lineFeedMayFollow && byte == '\n') {
-            line.lineFeedMayFollow = false;
-            continue;
-        }
-        line.lineFeedMayFollow = false;
-        if (byte == '\r' || byte == '\n') {
-            line.lineFeedMayFollow = byte == '\r';
-            return true;
-        }
-    }
-    return false;
-}
-
-void bareAwaitReply(BareLine &line, bool poll)
-{
-    QElapsedTimer waited;
-    waited.start();
-    char buffer[256];
-    while (waited.elapsed() < ReadTimeoutMs) {
-        if (poll) {
-            pollfd fds{line.fd, POLLIN, 0};
-            if (::poll(&fds, 1, int(ReadTimeoutMs - waited.elapsed())) <= 0)
-                continue;
-        }
-        const ssize_t n = ::read(line.fd, buffer, sizeof buffer);
-        if (takeReply(line, buffer, n))
-            return;
-    }
-}
-
-// How a bare loop puts its bytes on the line and takes its replies.
-struct BareStyle
-{
-    bool lineInOneWrite;
-    bool drainEachByte;
-    bool pollBeforeRead;
-};
-
-constexpr BareStyle ByteByByte{false, false, true};
-constexpr BareStyle DrainEachByte{false, true, true};
-constexpr BareStyle Fastest{true, false, false};
-
-// One exchange by the command's shape: the letter, then each line closed by a CR, a reply
-// awaited after each step that the shape says.
-void bareExchange(BareLine &line, const BareStyle &style, const ReceiverCommand &command,
-                  const QList<QByteArray> &lines)
-{
-    const auto send = [&](const QByteArray &unit) {
-        if (style.lineInOneWrite) {
-            bareWrite(line, unit, false);
-            return;
-        }
-        for (const char byte : unit)
-            bareWrite(line, QByteArray(1, byte), style.drainEachByte);
-    };
-    send(QByteArray(1, command.letter));
-    if (command.awaitsReplyAfter(0))
-        bareAwaitReply(line, style.pollBeforeRead);
-    for (int step = 1; step <= int(lines.size()); ++step) {
-        send(lines.at(step - 1) + ReceiverCommands::LineEnd);
-        if (command.awaitsReplyAfter(step))
-            bareAwaitReply(line, style.pollBeforeRead);
-    }
-}
-
 double mean(const std::vector<double> &samples)
 {
     return std::accumulate(samples.begin(), samples.end(), 0.0) / double(samples.size());
@@ -170,26 +58,6 @@ double median(std::vector<double> samples)
     std::sort(samples.begin(), samples.end());
     const size_t mid = samples.size() / 2;
     return samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
-}
-
-// Every letter and every line must have left only after the reply to the one before it; an
-// exchange that ran ahead of its replies would look fast for the wrong reason.
-int linesAheadOfTheirReply(const SimReceiver &sim)
-{
-    const QList<SimReceiver::ReceivedByte> bytes = sim.receivedRecords();
-    const QList<qint64> replies = sim.replyTimesUs();
-    int ahead = 0;
-    int unit = 0; // the letter or line that the next byte starts
-    bool inLine = false;
-    for (const SimReceiver::ReceivedByte &byte : bytes) {
-        if (!inLine && unit > 0 && (unit > replies.size() || byte.atUs < replies.at(unit - 1)))
-            ++ahead;
-        const bool letter = !inLine && ReceiverCommands::byLetter(char(byte.value));
-        inLine = !letter && byte.value != quint8(ReceiverCommands::LineEnd);
-        if (!inLine)
-            ++unit;
-    }
-    return ahead;
 }
 
 enum Side { Library, Bare, BareDrained, BareFastest, SideCount };
