@@ -1,0 +1,43 @@
+# cmake -DMANIFEST=install_manifest.txt -DFOLDERS=install_folders.txt -P Uninstall.cmake
+# Removes the files the install put in place, then the folders it made, deepest first, each
+# only when nothing else is left in it. Both lists name them without DESTDIR, which goes in
+# front again here as it did for the install.
+if(NOT EXISTS "${MANIFEST}")
+    message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build folder")
+endif()
+file(STRINGS "${MANIFEST}" files)
+list(TRANSFORM files PREPEND "$ENV{DESTDIR}")
+foreach(file IN LISTS files)
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+        message(STATUS "Removing ${file}")
+        file(REMOVE "${file}")
+    endif()
+endforeach()
+set(folders)
+if(EXISTS "${FOLDERS}")
+    file(STRINGS "${FOLDERS}" folders)
+endif()
+# Only folders that held a file of this install: a manifest that a later install under another
+# prefix wrote over (cpack in the same build folder) takes nothing of the first away.
+set(held)
+foreach(folder IN LISTS folders)
+    foreach(file IN LISTS files)
+        string(FIND "${file}" "$ENV{DESTDIR}${folder}/" at)
+        if(at EQUAL 0)
+            list(APPEND held "${folder}")
+            break()
+        endif()
+    endforeach()
+endforeach()
+set(folders ${held})
+list(TRANSFORM folders PREPEND "$ENV{DESTDIR}")
+# A folder sorts after every folder above it, so that the deepest goes first.
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+    file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+    if(IS_DIRECTORY "${folder}" AND NOT left)
+        message(STATUS "Removing ${folder}/")
+        file(REMOVE_RECURSE "${folder}")
+    endif()
+endforeach()
+file(REMOVE "${MANIFEST}" "${FOLDERS}")
