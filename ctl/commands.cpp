@@ -68,18 +68,28 @@ QString whyUnreadable(const QString &path)
 // built into the computer, and the command would go out on it.
 std::optional<QString> portName(const CommandOptions &options, QTextStream &err)
 {
-    if (options.portGiven)
-        return options.port;
+    // The colons that may end a name ("COM1:") name no port by themselves.
+    const auto noName = [](const QString &name) {
+        return std::all_of(name.begin(), name.end(), [](QChar c) { return c == u':'; });
+    };
+    if (options.portGiven) {
+        if (!noName(options.port))
+            return options.port;
+        badUsage(err, QStringLiteral("--port names no port; give the receiver's, for example "
+                                     "--port ttyUSB0 (trelmo-ctl ports lists them)"));
+        return std::nullopt;
+    }
     const QString portFile =
         QDir(options.settingsFolder).absoluteFilePath(QString::fromLatin1(PortFile::FileName));
     const std::optional<QString> named = PortFile::read(portFile);
-    if (!named || named->isEmpty()) {
-        badInput(err, QStringLiteral("no port was given with --port, and the port file %1 "
-                                     "names none: %2.\nGive the receiver's port with --port "
-                                     "NAME (trelmo-ctl ports lists them), or --user-settings "
-                                     "for the port the panel from the menu uses.")
-                          .arg(shown(portFile), named ? QStringLiteral("its first line is empty")
-                                                      : whyUnreadable(portFile)));
+    if (!named || noName(*named)) {
+        badInput(err,
+                 QStringLiteral("no port was given with --port, and the port file %1 "
+                                "names none: %2.\nGive the receiver's port with --port "
+                                "NAME (trelmo-ctl ports lists them), or --user-settings "
+                                "for the port the panel from the menu uses.")
+                     .arg(shown(portFile), named ? QStringLiteral("its first line names no port")
+                                                 : whyUnreadable(portFile)));
         return std::nullopt;
     }
     return named;

@@ -263,7 +263,11 @@ void TestCtl::noPortNamedOpensNothing()
     writeFile("COM.ini", "\r\n");
     const Run empty = ctl({"tune", "531"});
     QCOMPARE(empty.status, 2);
-    QVERIFY2(empty.err.contains("names none: its first line is empty."), empty.err.constData());
+    QVERIFY2(empty.err.contains("names none: its first line names no port."), empty.err.constData());
+
+    const Run colon = ctl({"--port", ":", "tune", "531"});
+    QCOMPARE(colon.status, 2);
+    QVERIFY2(colon.err.startsWith("trelmo-ctl: --port names no port"), colon.err.constData());
 }
 
 void TestCtl::settingsFolderChoices_data()
