@@ -94,6 +94,8 @@ private:
     Run ctl(const QStringList &arguments, const QByteArray &input = {});
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes);
+    // trelmo-radio on the offscreen platform, in folder, with the test's environment.
+    bool startPanel(QProcess &panel, const QStringList &arguments, const QString &folder);
     QByteArray readFile(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -128,6 +130,16 @@ Run TestCtl::ctl(const QStringList &arguments, const QByteArray &input)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+bool TestCtl::startPanel(QProcess &panel, const QStringList &arguments, const QString &folder)
+{
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    panel.setProcessEnvironment(environment);
+    panel.setWorkingDirectory(folder);
+    panel.start(QStringLiteral(TRELMO_RADIO_PATH), arguments);
+    return panel.waitForStarted(10000);
 }
 
 void TestCtl::writeFile(const QString &name, const QByteArray &bytes)
@@ -263,7 +275,8 @@ void TestCtl::noPortNamedOpensNothing()
     writeFile("COM.ini", "\r\n");
     const Run empty = ctl({"tune", "531"});
     QCOMPARE(empty.status, 2);
-    QVERIFY2(empty.err.contains("names none: its first line names no port."), empty.err.constData());
+    QVERIFY2(empty.err.contains("names none: its first line names no port."),
+             empty.err.constData());
 
     const Run colon = ctl({"--port", ":", "tune", "531"});
     QCOMPARE(colon.status, 2);
@@ -332,12 +345,7 @@ void TestCtl::userSettingsReachThePanelsFiles()
     m_environment.insert("HOME", path("home"));
 
     QProcess panel;
-    QProcessEnvironment panelEnvironment = m_environment;
-    panelEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    panel.setProcessEnvironment(panelEnvironment);
-    panel.setWorkingDirectory(path("menu"));
-    panel.start(QStringLiteral(TRELMO_RADIO_PATH), {"--user-settings"});
-    QVERIFY(panel.waitForStarted(10000));
+    QVERIFY(startPanel(panel, {"--user-settings"}, path("menu")));
     const auto killLeftOver = qScopeGuard([&panel] {
         panel.kill();
         panel.waitForFinished();
@@ -536,12 +544,7 @@ void TestCtl::panelHoldingThePortIsNamed()
     QVERIFY(sim.start());
     writeFile("COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
     QProcess panel;
-    panel.setWorkingDirectory(m_dir->path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    panel.setProcessEnvironment(environment);
-    panel.start(QStringLiteral(TRELMO_RADIO_PATH), {});
-    QVERIFY(panel.waitForStarted(10000));
+    QVERIFY(startPanel(panel, {}, m_dir->path()));
     const QString lockFile = "/var/lock/LCK.." + sim.slavePath().mid(5).replace('/', '_');
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 20000);
 
