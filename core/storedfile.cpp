@@ -125,10 +125,8 @@ QString StoredFile::doubtText(const QString &folder, Doubt doubt) const
 
 QString StoredFile::failureText(const QString &path, const QString &reason) const
 {
+    // The reason ends in what the file's name holds now.
     const QFileInfo file(path);
-    // A failed save leaves the old file as it was; where there was none, none is left.
-    const QString left =
-        file.exists() ? tr("The file as it was before is unchanged.") : tr("No file was written.");
-    return tr("%1 could not be saved in the folder %2:\n%3\n\n%4")
-        .arg(file.fileName(), shownFolder(file.path()), reason, left);
+    return tr("%1 could not be saved in the folder %2:\n%3")
+        .arg(file.fileName(), shownFolder(file.path()), reason);
 }

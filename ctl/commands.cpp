@@ -222,8 +222,7 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
     QString error;
     if (!StationFile::write(options.stationFile, imported.stationTexts, &error))
-        return badInput(err, QStringLiteral("%1 could not be saved: %2\nThe file as it was "
-                                            "before is unchanged.")
+        return badInput(err, QStringLiteral("%1 could not be saved: %2")
                                  .arg(shown(options.stationFile), error));
     if (imported.replaced > 0)
         err << "trelmo-ctl: " << imported.replaced

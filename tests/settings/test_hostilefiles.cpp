@@ -352,6 +352,12 @@ void TestHostileFiles::folderTakingNoNewFile()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), fileMayBeWritten ? 0666 : 0444) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderTakesNewFiles ? 0777 : 0555) == 0);
     const ino_t inodeBefore = inodeOf(path);
+    // The user's own cache folder, where a file written in place is copied first.
+    const QString cache = pathOf(u"cache"_s);
+    QVERIFY(QDir().mkdir(cache));
+    QVERIFY(::chmod(QFile::encodeName(cache).constData(), 0777) == 0);
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
 
     QString error;
     {
@@ -359,6 +365,9 @@ void TestHostileFiles::folderTakingNoNewFile()
         QVERIFY(unprivileged.modesBite());
         QCOMPARE(StationFile::write(path, padded({u"new"_s}), &error), saved);
     }
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+    // A copy made for writing in place goes once the file is written.
+    QCOMPARE(QDir(cache + u"/trelmo-radio/recovery"_s).entryList(QDir::Files), QStringList());
     QVERIFY2(saved == error.isEmpty(), qPrintable(error));
     QCOMPARE(StationFile::read(path).first(), saved ? u"new"_s : u"line 1"_s);
     QCOMPARE(inodeOf(path) == inodeBefore, inPlace || !saved);

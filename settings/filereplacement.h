@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Puts new bytes under a file's name so that the name never holds less than the old file or
+// the new one. Normally a new file is written beside the old one, made to match its mode,
+// owner and group, synced to the disk and renamed over it. Where the folder takes no new file
+// (or the new file cannot be given the old one's owner) but the old file may be written, it
+// is written in place: first its bytes are kept in a recovery copy in the user's cache folder;
+// a write that fails puts the old bytes back. A device, a FIFO or a socket is never written.
+namespace FileReplacement {
+
+// Replaces the file at path with bytes. On failure returns false and puts into *error why,
+// followed by what the name holds now.
+bool replace(const QString &path, const QByteArray &bytes, QString *error);
+
+// The folder that recovery copies of files written in place go to.
+QString recoveryFolder(QString *error);
+
+} // namespace FileReplacement
