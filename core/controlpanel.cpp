@@ -279,7 +279,8 @@ void ControlPanel::readPortFile()
 void ControlPanel::readStationFile()
 {
     FileSnapshot snapshot;
-    const QStringList texts = StationFile::read(m_stationFile.pathIn(m_settingsFolder), &snapshot);
+    const QStringList texts =
+        StationFile::read(m_stationFile.pathIn(m_settingsFolder), &snapshot, &m_stationEncoding);
     m_stationFile.noteRead(snapshot);
     int line = 0;
     for (const Band band : Bands) {
@@ -306,11 +307,12 @@ QStringList ControlPanel::stationTexts() const
 void ControlPanel::writeStationFile()
 {
     const QStringList texts = stationTexts();
-    m_stationFile.saveAtExit(m_settingsFolder,
-                             {[&texts](const QString &path, QString *error) {
-                                  return StationFile::write(path, texts, error);
-                              },
-                              StationFile::snapshotOf(texts), texts != m_stationTextsRead});
+    const LineFile::Encoding encoding = m_stationEncoding;
+    m_stationFile.saveAtExit(
+        m_settingsFolder, {[&texts, encoding](const QString &path, QString *error) {
+                               return StationFile::write(path, texts, error, encoding);
+                           },
+                           StationFile::snapshotOf(texts, encoding), texts != m_stationTextsRead});
 }
 
 void ControlPanel::writePortFile()

@@ -2,6 +2,7 @@
 
 #include "band.h"
 #include "commandqueue.h"
+#include "linefile.h"
 #include "portstate.h"
 #include "receiverprotocol.h"
 #include "seriallibrary.h"
@@ -108,5 +109,7 @@ private:
     // What the boxes and the port name were once start-up had read the files, to tell at
     // exit whether the user has changed anything.
     QStringList m_stationTextsRead;
+    // How the station file was written when start-up read it, and is written again.
+    LineFile::Encoding m_stationEncoding = LineFile::Encoding::CodePage;
     QString m_portNameRead;
 };

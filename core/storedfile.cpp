@@ -1,6 +1,9 @@
 #include "storedfile.h"
 
+#include "filereplacement.h"
 #include "panelview.h"
+#include "regularfile.h"
+#include "writerlock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,18 +31,31 @@ QString StoredFile::pathIn(const QString &folder) const
 
 void StoredFile::saveAtExit(const QString &folder, const Contents &contents)
 {
+    // No other program saves the file between the look at it and the save.
+    WriterLock lock(pathIn(folder));
+    if (!lock.isHeld()) {
+        m_view.tellUser(
+            failureText(pathIn(folder), tr("Another program kept saving it for %1 seconds.\n\n%2")
+                                            .arg(WriterLock::WaitMs / 1000)
+                                            .arg(tr("The file as it was before is unchanged."))));
+        return;
+    }
     const FileSnapshot now = FileSnapshot::of(pathIn(folder));
     // Already what it would become: nothing to write, nothing to ask.
     if (now == contents.written)
         return;
     const bool unreadable = m_read.state() == FileSnapshot::State::Unreadable;
-    if (!unreadable && now == m_read) {
+    // Nothing stands in the file's place (it was removed while the panel ran): the panel
+    // holds the only copy, and nobody's file is written over.
+    if (now.state() == FileSnapshot::State::Missing || (!unreadable && now == m_read)) {
         saveOrOfferAnotherFolder(pathIn(folder), contents);
         return;
     }
     // Nothing of the user's is at stake: the file on disk stays as it is.
     if (!contents.changedSinceRead)
         return;
+    // Not held while the user thinks: trelmo-ctl may run meanwhile.
+    lock.release();
     askAndSave(folder, unreadable ? Doubt::UnreadableAtStart : Doubt::ChangedOnDisk, contents);
 }
 
@@ -48,9 +64,19 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
     const QStringList answers{tr("Overwrite"), tr("Save as..."), tr("Keep the file on disk")};
     for (;;) {
         switch (m_view.askUser(doubtText(folder, doubt), answers)) {
-        case Overwrite:
+        case Overwrite: {
+            const WriterLock lock(pathIn(folder));
+            // What is on disk now is kept beside it before it is written over.
+            const std::optional<QString> copy = keepFileOnDisk(folder);
+            if (!copy)
+                continue; // told why; back to the question
             saveOrOfferAnotherFolder(pathIn(folder), contents);
+            if (!copy->isEmpty())
+                m_view.tellUser(tr("%1 as it was on disk before this panel saved over it is "
+                                   "kept in %2.")
+                                    .arg(m_fileName, QDir::toNativeSeparators(*copy)));
             return;
+        }
         case SaveElsewhere: {
             const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmm");
             const QString suggested = QDir(folder).filePath(
@@ -62,9 +88,88 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
             return;
         }
         default:
+            keepPanelsContents(folder, contents);
             return;
         }
     }
+}
+
+QString StoredFile::newConflictCopy(const QString &folder) const
+{
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    const QFileInfo name(m_fileName);
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString suffix = attempt == 1 ? QString() : '-' + QString::number(attempt);
+        const QString path = QDir(folder).filePath(name.completeBaseName() + "-conflict-" + stamp +
+                                                   suffix + '.' + name.suffix());
+        // Made here and now, so that no other file is ever written over.
+        QFile reserved(path);
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (reserved.exists() || QFileInfo(path).isSymLink())
+            continue;
+        return QString();
+    }
+    return QString();
+}
+
+// A conflict copy beside the file, or in the recovery folder where the file's folder takes
+// no new file.
+QString StoredFile::writeConflictCopy(const QString &folder,
+                                      const std::function<bool(const QString &, QString *)> &write,
+                                      QString *error) const
+{
+    QString recoveryError;
+    const QStringList folders{folder, FileReplacement::recoveryFolder(&recoveryError)};
+    for (const QString &where : folders) {
+        if (where.isEmpty())
+            continue;
+        const QString copy = newConflictCopy(where);
+        if (copy.isEmpty())
+            continue;
+        if (write(copy, error))
+            return copy;
+        QFile::remove(copy);
+    }
+    if (error->isEmpty())
+        *error = recoveryError;
+    return QString();
+}
+
+std::optional<QString> StoredFile::keepFileOnDisk(const QString &folder)
+{
+    QFile file;
+    if (RegularFile::openForReading(file, pathIn(folder)) != FileSnapshot::State::Read)
+        return QString(); // nothing the panel could read, so nothing it can keep
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QString();
+    QString error;
+    const QString copy = writeConflictCopy(
+        folder,
+        [&bytes](const QString &path, QString *why) {
+            return FileReplacement::replace(path, bytes, why);
+        },
+        &error);
+    if (copy.isEmpty()) {
+        m_view.tellUser(
+            tr("%1 was not written over: no copy of it could be kept.\n%2").arg(m_fileName, error));
+        return std::nullopt;
+    }
+    return copy;
+}
+
+void StoredFile::keepPanelsContents(const QString &folder, const Contents &contents)
+{
+    QString error;
+    const QString copy = writeConflictCopy(folder, contents.write, &error);
+    if (copy.isEmpty()) {
+        // Nowhere to keep them beside the file: the user may pick a folder.
+        saveOrOfferAnotherFolder(QDir(folder).filePath(m_fileName + ".conflict"), contents);
+        return;
+    }
+    m_view.tellUser(tr("%1 on disk is kept as it is; the %2 of this panel are kept in %3.")
+                        .arg(m_fileName, m_what, QDir::toNativeSeparators(copy)));
 }
 
 void StoredFile::saveOrOfferAnotherFolder(QString path, const Contents &contents)
@@ -119,7 +224,7 @@ QString StoredFile::doubtText(const QString &folder, Doubt doubt) const
     return cause.arg(m_fileName, shownFolder(folder)) + "\n\n" +
            tr("Overwrite it with the %1 of this panel, save them under another name or "
               "in another folder, or keep the file as it is on disk (the %1 of this "
-              "panel are then lost)?")
+              "panel are then kept in a copy beside it)?")
                .arg(m_what);
 }
 

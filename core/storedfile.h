@@ -6,13 +6,15 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class PanelView;
 
 // One settings file as the panel keeps it from start-up to exit: what the file was when it
 // was read, and the save at exit. The save never silently overwrites a file that someone else
 // (a second panel in the same folder, a text editor) has changed since, nor one that could not
-// be read at start-up; when the panel holds changes of the user's, it asks what to do. A save
+// be read at start-up; when the panel holds changes of the user's, it asks what to do, and
+// the side that is not written over the file is kept in a conflict copy beside it. A save
 // of the station lists that fails offers another folder, so that what was typed is not lost
 // with the message.
 class StoredFile
@@ -56,6 +58,18 @@ private:
     // The file's path in a folder that the user picks; empty when the user cancels. A file of
     // the same name with other contents there is replaced only when the user says so.
     QString anotherFolder(const QString &failedFolder, const Contents &contents);
+    // A new file for a conflict copy in folder, made empty; empty when none can be made.
+    QString newConflictCopy(const QString &folder) const;
+    // Writes a conflict copy next to the file (or in the recovery folder); its path, or empty
+    // with *error set.
+    QString writeConflictCopy(const QString &folder,
+                              const std::function<bool(const QString &, QString *)> &write,
+                              QString *error) const;
+    // Before the file on disk is written over: its copy's path; empty when there was nothing
+    // the panel could read; std::nullopt, with the user told, when no copy could be made.
+    std::optional<QString> keepFileOnDisk(const QString &folder);
+    // The file on disk stays: the panel's contents go to a conflict copy, and the user is told.
+    void keepPanelsContents(const QString &folder, const Contents &contents);
     QString doubtText(const QString &folder, Doubt doubt) const;
     QString failureText(const QString &path, const QString &reason) const;
 

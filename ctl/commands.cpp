@@ -122,9 +122,10 @@ ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command
     return status;
 }
 
-std::optional<QStringList> readStationFile(const QString &path, QTextStream &err)
+std::optional<QStringList> readStationFile(const QString &path, QTextStream &err,
+                                           LineFile::Encoding *encoding = nullptr)
 {
-    std::optional<QStringList> texts = LineFile::readLines(path, StationFile::LineCount);
+    std::optional<QStringList> texts = LineFile::readLines(path, StationFile::LineCount, encoding);
     if (!texts) {
         badInput(err, QStringLiteral("the station file %1 cannot be read: %2")
                           .arg(shown(path), whyUnreadable(path)));
@@ -203,8 +204,12 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     // that is there but cannot be read is never replaced.
     QStringList before;
     before.resize(StationFile::LineCount);
+    // A file in UTF-8 stays in UTF-8, so that the slots the CSV does not name keep every
+    // character.
+    LineFile::Encoding encoding = LineFile::Encoding::CodePage;
     if (QFile::exists(options.stationFile)) {
-        const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
+        const std::optional<QStringList> texts =
+            readStationFile(options.stationFile, err, &encoding);
         if (!texts)
             return ExitStatus::BadInput;
         before = *texts;
@@ -221,7 +226,7 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     // A settings folder named for the first time is made, as the panel makes it.
     QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
     QString error;
-    if (!StationFile::write(options.stationFile, imported.stationTexts, &error))
+    if (!StationFile::write(options.stationFile, imported.stationTexts, &error, encoding))
         return badInput(err, QStringLiteral("%1 could not be saved: %2")
                                  .arg(shown(options.stationFile), error));
     if (imported.replaced > 0)

@@ -33,7 +33,9 @@ LineFile::Contents readFile(const QString &path, int maxLines, bool wholeFile)
         hasher.add(chunk.constData(), got);
         splitter.add(chunk.constData(), got);
     }
-    return {splitter.finish(), hasher.result(file.size())};
+    QStringList lines = splitter.finish();
+    return {lines, hasher.result(file.size()),
+            splitter.isUtf8() ? LineFile::Encoding::Utf8 : LineFile::Encoding::CodePage};
 }
 
 } // namespace
@@ -45,28 +47,31 @@ Contents read(const QString &path, int maxLines)
     return readFile(path, maxLines, true);
 }
 
-std::optional<QStringList> readLines(const QString &path, int maxLines)
+std::optional<QStringList> readLines(const QString &path, int maxLines, Encoding *encoding)
 {
     Contents contents = readFile(path, maxLines, false);
     if (contents.snapshot.state() != FileSnapshot::State::Read)
         return std::nullopt;
+    if (encoding)
+        *encoding = contents.encoding;
     return contents.lines;
 }
 
-QByteArray bytesOf(const QStringList &lines)
+QByteArray bytesOf(const QStringList &lines, Encoding encoding)
 {
-    QByteArray bytes;
+    const bool utf8 = encoding == Encoding::Utf8;
+    QByteArray bytes = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     for (const QString &text : lines) {
-        QByteArray line = CodePage::fromUnicode(text);
+        QByteArray line = utf8 ? text.toUtf8() : CodePage::fromUnicode(text);
         bytes += line.replace('\r', '?').replace('\n', '?');
         bytes += "\r\n";
     }
     return bytes;
 }
 
-bool writeLines(const QString &path, const QStringList &lines, QString *error)
+bool writeLines(const QString &path, const QStringList &lines, QString *error, Encoding encoding)
 {
-    return FileReplacement::replace(path, bytesOf(lines), error);
+    return FileReplacement::replace(path, bytesOf(lines, encoding), error);
 }
 
 } // namespace LineFile

@@ -18,6 +18,8 @@ public:
     // The next bytes of the file; passed over once maxLines lines are complete.
     void add(const char *bytes, qint64 count);
     bool isFull() const { return m_lines.size() >= m_maxLines; }
+    // Whether the file began with a UTF-8 byte-order mark.
+    bool isUtf8() const { return m_utf8; }
     // The file has ended: its lines, a last line without its line end included.
     QStringList finish();
 

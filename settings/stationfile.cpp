@@ -15,28 +15,31 @@ QStringList fileLines(const QStringList &texts)
 
 namespace StationFile {
 
-QStringList read(const QString &path, FileSnapshot *snapshot)
+QStringList read(const QString &path, FileSnapshot *snapshot, LineFile::Encoding *encoding)
 {
     QStringList texts;
     if (snapshot) {
         LineFile::Contents contents = LineFile::read(path, LineCount);
         texts = contents.lines;
         *snapshot = contents.snapshot;
+        if (encoding)
+            *encoding = contents.encoding;
     } else {
-        texts = LineFile::readLines(path, LineCount).value_or(QStringList());
+        texts = LineFile::readLines(path, LineCount, encoding).value_or(QStringList());
     }
     texts.resize(LineCount);
     return texts;
 }
 
-bool write(const QString &path, const QStringList &texts, QString *error)
+bool write(const QString &path, const QStringList &texts, QString *error,
+           LineFile::Encoding encoding)
 {
-    return LineFile::writeLines(path, fileLines(texts), error);
+    return LineFile::writeLines(path, fileLines(texts), error, encoding);
 }
 
-FileSnapshot snapshotOf(const QStringList &texts)
+FileSnapshot snapshotOf(const QStringList &texts, LineFile::Encoding encoding)
 {
-    return FileSnapshot::ofBytes(LineFile::bytesOf(fileLines(texts)));
+    return FileSnapshot::ofBytes(LineFile::bytesOf(fileLines(texts), encoding));
 }
 
 } // namespace StationFile

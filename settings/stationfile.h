@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesnapshot.h"
+#include "linefile.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +15,17 @@ constexpr int LineCount = 80;
 
 // Always exactly 80 texts in file order; a missing or unreadable file or missing lines give
 // empty texts. With a snapshot, also what the file was: whether it was missing, unreadable or
-// read, and its contents, to be compared with FileSnapshot::of() before saving.
-QStringList read(const QString &path, FileSnapshot *snapshot = nullptr);
+// read, and its contents, to be compared with FileSnapshot::of() before saving. With an
+// encoding, also how the file is to be written back.
+QStringList read(const QString &path, FileSnapshot *snapshot = nullptr,
+                 LineFile::Encoding *encoding = nullptr);
 // Writes exactly 80 lines: texts beyond the 80th are ignored, missing ones written empty. On
 // failure returns false, leaves the old file as it was and puts the reason into *error.
-bool write(const QString &path, const QStringList &texts, QString *error);
+bool write(const QString &path, const QStringList &texts, QString *error,
+           LineFile::Encoding encoding = LineFile::Encoding::CodePage);
 // What write() makes of these texts, as FileSnapshot::of() would see it: equal to the file
 // on disk when that already holds them.
-FileSnapshot snapshotOf(const QStringList &texts);
+FileSnapshot snapshotOf(const QStringList &texts,
+                        LineFile::Encoding encoding = LineFile::Encoding::CodePage);
 
 } // namespace StationFile

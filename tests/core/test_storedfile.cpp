@@ -25,6 +25,8 @@ private slots:
     void atExit();
     void failedSaveOffersAnotherFolder_data();
     void failedSaveOffersAnotherFolder();
+    void utf8FileKeepsItsCharacters_data();
+    void utf8FileKeepsItsCharacters();
 };
 
 namespace {
@@ -61,7 +63,14 @@ struct Panel
 
 enum class Which { Stations, Port };
 enum class AtStart { Lines, Unreadable, Fifo, Missing };
-enum class WhileRunning { Nothing, EditorSaves, PanelHoldsItNow, Removed };
+enum class WhileRunning {
+    Nothing,
+    EditorSaves,
+    // ... and conflict copies of another day's stand under the names the panel would pick.
+    EditorSavesBesideConflictCopies,
+    PanelHoldsItNow,
+    Removed
+};
 Q_DECLARE_METATYPE(Which)
 Q_DECLARE_METATYPE(AtStart)
 Q_DECLARE_METATYPE(WhileRunning)
@@ -80,6 +89,8 @@ void TestStoredFile::atExit_data()
     QTest::addColumn<QByteArray>("onDisk");
     // What the file saved under another name holds.
     QTest::addColumn<QByteArray>("savedAs");
+    // What the conflict copy beside the file holds: the side that is not written over it.
+    QTest::addColumn<QByteArray>("conflictCopy");
 
     const QString changed =
         u"question Trelmofreq.ini in the folder %1 has changed since this panel read it at "
@@ -93,52 +104,62 @@ void TestStoredFile::atExit_data()
 
     QTest::newRow("unchanged on disk: saved, nothing asked")
         << Which::Stations << AtStart::Lines << WhileRunning::Nothing << true << QList<int>{}
-        << QString() << QStringList{} << Ours << none;
+        << QString() << QStringList{} << Ours << none << none;
     QTest::newRow("missing at start: saved, nothing asked")
         << Which::Stations << AtStart::Missing << WhileRunning::Nothing << true << QList<int>{}
-        << QString() << QStringList{} << "98500\r\n" + QByteArray("\r\n").repeated(79) << none;
+        << QString() << QStringList{} << "98500\r\n" + QByteArray("\r\n").repeated(79) << none
+        << none;
     QTest::newRow("changed by an editor, a box changed: asked, the file kept")
         << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true << QList<int>{}
-        << QString() << QStringList{changed} << Editors << none;
+        << QString() << QStringList{changed} << Editors << none << Ours;
     QTest::newRow("changed by an editor, a box changed: asked, overwritten")
         << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true
-        << QList<int>{overwrite} << QString() << QStringList{changed} << Ours << none;
+        << QList<int>{overwrite} << QString() << QStringList{changed} << Ours << none << Editors;
     QTest::newRow("changed by an editor, a box changed: saved under another name")
         << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true
-        << QList<int>{saveAs} << u"mine.ini"_s << QStringList{changed} << Editors << Ours;
+        << QList<int>{saveAs} << u"mine.ini"_s << QStringList{changed} << Editors << Ours << none;
     QTest::newRow("saving under another name cancelled: asked again")
         << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << true
-        << QList<int>{saveAs} << QString() << QStringList{changed, changed} << Editors << none;
+        << QList<int>{saveAs} << QString() << QStringList{changed, changed} << Editors << none
+        << Ours;
     QTest::newRow("changed by an editor, no box changed: the file kept, nothing asked")
         << Which::Stations << AtStart::Lines << WhileRunning::EditorSaves << false << QList<int>{}
-        << QString() << QStringList{} << Editors << none;
+        << QString() << QStringList{} << Editors << none << none;
     QTest::newRow("already holds what the panel holds: nothing asked")
         << Which::Stations << AtStart::Lines << WhileRunning::PanelHoldsItNow << true
-        << QList<int>{} << QString() << QStringList{} << Ours << none;
-    QTest::newRow("removed while the panel runs, a box changed: asked")
+        << QList<int>{} << QString() << QStringList{} << Ours << none << none;
+    // The panel holds the only copy of the lists.
+    QTest::newRow("removed while the panel runs, a box changed: saved, nothing asked")
         << Which::Stations << AtStart::Lines << WhileRunning::Removed << true << QList<int>{}
-        << QString() << QStringList{changed} << none << none;
+        << QString() << QStringList{} << Ours << none << none;
+    QTest::newRow("removed while the panel runs, no box changed: written back")
+        << Which::Stations << AtStart::Lines << WhileRunning::Removed << false << QList<int>{}
+        << QString() << QStringList{} << Original << none << none;
+    QTest::newRow("changed by an editor, the file kept: earlier conflict copies left alone")
+        << Which::Stations << AtStart::Lines << WhileRunning::EditorSavesBesideConflictCopies
+        << true << QList<int>{} << QString() << QStringList{changed} << Editors << none << Ours;
 
     QTest::newRow("unreadable at start, no box changed: the file kept, nothing asked")
         << Which::Stations << AtStart::Unreadable << WhileRunning::Nothing << false << QList<int>{}
-        << QString() << QStringList{} << Original << none;
+        << QString() << QStringList{} << Original << none << none;
     QTest::newRow("unreadable at start, a box changed: asked, the file kept")
         << Which::Stations << AtStart::Unreadable << WhileRunning::Nothing << true << QList<int>{}
-        << QString() << QStringList{unreadable} << Original << none;
+        << QString() << QStringList{unreadable} << Original << none
+        << "98500\r\n" + QByteArray("\r\n").repeated(79);
     QTest::newRow("unreadable at start, a box changed: asked, overwritten")
         << Which::Stations << AtStart::Unreadable << WhileRunning::Nothing << true
         << QList<int>{overwrite} << QString() << QStringList{unreadable}
-        << "98500\r\n" + QByteArray("\r\n").repeated(79) << none;
+        << "98500\r\n" + QByteArray("\r\n").repeated(79) << none << none;
     QTest::newRow("a FIFO at start, no box changed: left alone, nothing said")
         << Which::Stations << AtStart::Fifo << WhileRunning::Nothing << false << QList<int>{}
-        << QString() << QStringList{} << none << none;
+        << QString() << QStringList{} << none << none << none;
     QTest::newRow("port file unreadable at start, not opened elsewhere: the file kept")
         << Which::Port << AtStart::Unreadable << WhileRunning::Nothing << false << QList<int>{}
-        << QString() << QStringList{} << OriginalPort << none;
+        << QString() << QStringList{} << OriginalPort << none << none;
     QTest::newRow("port file unreadable at start, another port opened: asked, overwritten")
         << Which::Port << AtStart::Unreadable << WhileRunning::Nothing << true
         << QList<int>{overwrite} << QString() << QStringList{portUnreadable}
-        << QByteArray("ttyUSB0\r\n") << none;
+        << QByteArray("ttyUSB0\r\n") << none << none;
 }
 
 void TestStoredFile::atExit()
@@ -152,6 +173,7 @@ void TestStoredFile::atExit()
     QFETCH(QStringList, questions);
     QFETCH(QByteArray, onDisk);
     QFETCH(QByteArray, savedAs);
+    QFETCH(QByteArray, conflictCopy);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Open to user nobody, as whom the rows with an unreadable file run.
@@ -187,6 +209,16 @@ void TestStoredFile::atExit()
     case WhileRunning::EditorSaves:
         QVERIFY(putFile(path, Editors));
         break;
+    case WhileRunning::EditorSavesBesideConflictCopies: {
+        QVERIFY(putFile(path, Editors));
+        // Every name the panel could pick in the next few seconds.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 5; ++second)
+            QVERIFY(putFile(dir.filePath(u"Trelmofreq-conflict-%1.ini"_s.arg(
+                                now.addSecs(second).toString(u"yyyyMMdd-HHmmss"_s))),
+                            "someone else's\r\n"));
+        break;
+    }
     case WhileRunning::PanelHoldsItNow:
         QVERIFY(putFile(path, Ours));
         break;
@@ -201,9 +233,27 @@ void TestStoredFile::atExit()
     for (const QString &question : questions)
         expectedQuestions << question.arg(QDir::toNativeSeparators(dir.path()));
     QCOMPARE(p.questions(), expectedQuestions);
-    QCOMPARE(p.serial.callsOf("message"), QStringList());
     QCOMPARE(fileBytes(path), onDisk);
     QCOMPARE(fileBytes(dir.filePath(u"mine.ini"_s)), savedAs);
+    // Each conflict copy is a file of its own; the user is told where the new one is.
+    QStringList copies;
+    for (const QString &name : QDir(dir.path()).entryList({u"*-conflict-*"_s}, QDir::Files)) {
+        if (fileBytes(dir.filePath(name)) != "someone else's\r\n")
+            copies << name;
+    }
+    const QStringList messages = p.serial.callsOf("message");
+    if (conflictCopy == "<no file>") {
+        QCOMPARE(copies, QStringList());
+        QCOMPARE(messages, QStringList());
+    } else {
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(dir.filePath(copies.first())), conflictCopy);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(dir.filePath(copies.first())),
+                 qPrintable(messages.first()));
+    }
+    if (whileRunning == WhileRunning::EditorSavesBesideConflictCopies)
+        QCOMPARE(QDir(dir.path()).entryList({u"*-conflict-*"_s}, QDir::Files).size(), 6);
     if (atStart == AtStart::Fifo) {
         struct stat status = {};
         QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
@@ -306,6 +356,37 @@ void TestStoredFile::failedSaveOffersAnotherFolder()
              savedIn == u"chosen"_s ? ours : QByteArray("<no file>"));
     QCOMPARE(fileBytes(dir.filePath(u"other/Trelmofreq.ini"_s)), otherKept ? otherStations : ours);
     QCOMPARE(fileBytes(settings + u"/Trelmofreq.ini"_s), QByteArray("<no file>"));
+}
+
+void TestStoredFile::utf8FileKeepsItsCharacters_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("closed without an edit") << false;
+    QTest::newRow("FM slot 1 changed") << true;
+}
+
+// A station file an editor saved in UTF-8, with names the code page has no place for.
+void TestStoredFile::utf8FileKeepsItsCharacters()
+{
+    QFETCH(bool, changed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"Trelmofreq.ini"_s);
+    const QByteArray names = u"\u03A9 Radio\r\n101100\r\n\u0420\u0430\u0434\u0438\u043E\r\n"
+                             "90000\r\n\u5E7F\u64AD\r\n"_s.toUtf8();
+    const QByteArray rest = QByteArray("\r\n").repeated(74);
+    QVERIFY(putFile(path, "\xEF\xBB\xBF"
+                          "98500\r\n" +
+                              names + rest));
+
+    Panel p(dir.path());
+    p.panel.startUp();
+    QCOMPARE(p.view.boxes.value({Band::FM, SlotColumn::Name, 0}), u"\u03A9 Radio"_s);
+    if (changed)
+        p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = u"87600"_s;
+    QVERIFY(p.panel.requestClose());
+    QCOMPARE(fileBytes(path),
+             "\xEF\xBB\xBF" + QByteArray(changed ? "87600" : "98500") + "\r\n" + names + rest);
 }
 
 QTEST_GUILESS_MAIN(TestStoredFile)

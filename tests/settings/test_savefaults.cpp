@@ -205,9 +205,10 @@ void TestSaveFaults::failedSaveKeepsOldFile()
         saved = StationFile::write(path, longTexts(), &error);
     }
     failingSyncFolder.clear();
+    QCOMPARE(fileBytes(path).size(), Old.size());
+    QCOMPARE(fileBytes(path), Old);
     QVERIFY(!saved);
     QVERIFY2(error.contains(left), qPrintable(error));
-    QCOMPARE(fileBytes(path), Old);
     const QStringList copies = recoveryCopies();
     if (left.startsWith(u"the file as it was"_s)) {
         // The copy the message names holds the old file whole.
