@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "batchwords.h"
+#include "filereplacement.h"
 #include "leadingnumber.h"
 #include "linefile.h"
 #include "portfile.h"
@@ -10,11 +11,11 @@
 #include "receiversession.h"
 #include "stationcsv.h"
 #include "stationfile.h"
+#include "writerlock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -169,16 +170,18 @@ std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
 
 bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out, QTextStream &err)
 {
+    QString error;
     if (path == QLatin1String("-")) {
         out.flush();
-        QFile file;
-        return file.open(stdout, QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        if (FileReplacement::writeToOutput(fileno(stdout), bytes, &error))
+            return true;
+        badInput(err, QStringLiteral("the standard output could not be written: %1").arg(error));
+        return false;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // Every write checked, synced before it replaces the old file; never a device or a FIFO.
+    if (FileReplacement::replace(path, bytes, &error))
         return true;
-    badInput(err, QStringLiteral("%1 could not be written: %2")
-                      .arg(shown(path, "standard output"), file.errorString()));
+    badInput(err, QStringLiteral("%1 could not be written: %2").arg(shown(path), error));
     return false;
 }
 
@@ -200,6 +203,12 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     const std::optional<QByteArray> csv = readInput(csvPath, err);
     if (!csv)
         return ExitStatus::BadInput;
+    // From reading the station file to replacing it, no other import and no panel saves it.
+    const WriterLock lock(options.stationFile);
+    if (!lock.isHeld())
+        return badInput(err, QStringLiteral("%1 is being saved by another program; nothing was "
+                                            "imported")
+                                 .arg(options.stationFile));
     // A station file that is not there yet starts with empty slots, as in the panel; one
     // that is there but cannot be read is never replaced.
     QStringList before;

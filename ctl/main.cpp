@@ -19,6 +19,8 @@
 #define isatty _isatty
 #define STDOUT_FILENO 1
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -54,10 +56,29 @@ const char Description[] =
 // the folder the panel from the menu uses.
 constexpr char SettingsFolderVariable[] = "TRELMO_SETTINGS_FOLDER";
 
+#ifndef Q_OS_WIN
+// A standard stream that was closed when the program started keeps its number taken, by
+// /dev/null opened the other way round: no file or socket opened later lands there and gets
+// what was meant for the stream, and a write to it (or a read) fails and is reported.
+void holdClosedStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+            if (held >= 0 && held != fd)
+                ::close(held);
+        }
+    }
+}
+#else
+void holdClosedStandardStreams() {}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    holdClosedStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trelmo-ctl"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(About::Version));

@@ -265,6 +265,28 @@ QString recoveryFolder(QString *error)
     return folder;
 }
 
+bool writeToOutput(int fd, const QByteArray &bytes, QString *error)
+{
+#ifdef Q_OS_UNIX
+    const FileSizeSignalIgnored fileSizeSignalIgnored;
+#endif
+    QFile output;
+    if (output.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::DontCloseHandle)) {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 written = output.write(bytes.constData() + done, bytes.size() - done);
+            if (written <= 0)
+                break;
+            done += written;
+        }
+        if (done == bytes.size())
+            return true;
+    }
+    *error = output.errorString();
+    return false;
+}
+
 bool replace(const QString &path, const QByteArray &bytes, QString *error)
 {
     QString reason;

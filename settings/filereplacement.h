@@ -15,6 +15,10 @@ namespace FileReplacement {
 // followed by what the name holds now.
 bool replace(const QString &path, const QByteArray &bytes, QString *error);
 
+// Writes all of bytes to an open output such as standard output; false, with *error set,
+// when any write fails (a full disk, a closed output, a file-size limit).
+bool writeToOutput(int fd, const QByteArray &bytes, QString *error);
+
 // The folder that recovery copies of files written in place go to.
 QString recoveryFolder(QString *error);
 
