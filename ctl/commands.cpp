@@ -236,8 +236,9 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
     QString error;
     if (!StationFile::write(options.stationFile, imported.stationTexts, &error, encoding))
-        return badInput(err, QStringLiteral("%1 could not be saved: %2")
-                                 .arg(shown(options.stationFile), error));
+        return badInput(
+            err,
+            QStringLiteral("%1 could not be saved: %2").arg(shown(options.stationFile), error));
     if (imported.replaced > 0)
         err << "trelmo-ctl: " << imported.replaced
             << " characters that the station file cannot hold became '?'.\n";
