@@ -1,6 +1,7 @@
 #include "about.h"
 #include "commandline.h"
 #include "form1.h"
+#include "lostdisplay.h"
 #include "serialportlibrary.h"
 #include "stopsignals.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     SerialPortLibrary serial;
     Form1 window(serial, folder);
     closeOnStopSignals(window);
+    const SaveOnLostDisplay saveOnLostDisplay(window);
     window.startUp();
     // A stop signal while "COM Interface Error" was up has closed the window already.
     if (window.isShutDown())

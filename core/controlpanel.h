@@ -45,6 +45,9 @@ public:
     // behind it are dropped.
     bool requestClose();
     bool isShutDown() const { return m_shutDown; }
+    // The program ends now, whatever is under way (the window system has gone): closes the
+    // port and saves the settings files.
+    void shutDownAtOnce() { shutDown(); }
     bool busy() const { return m_queue.busy(); }
 
     QString portName() const { return m_portName; }

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include <cstdio>
+
 namespace {
 
 // Light amber, which dark text still reads well on.
@@ -281,6 +283,21 @@ void Form1::setValueCaption(int property, const QString &caption)
 void Form1::setMemoryButtonEnabled(Band band, bool enabled)
 {
     memoryButton(band)->setEnabled(enabled);
+}
+
+void Form1::shutDownWithoutDisplay()
+{
+    showMessage = [](const QString &text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(text));
+    };
+    askQuestion = [this](const QString &text, const QStringList &answers) {
+        showMessage(text);
+        return int(answers.size()) - 1;
+    };
+    folderDialog = [](const QString &, const QString &) { return QString(); };
+    saveFileDialog = [](const QString &, const QString &) { return QString(); };
+    m_panel.shutDownAtOnce();
 }
 
 void Form1::tellUser(const QString &text)

@@ -38,6 +38,11 @@ public:
     void startUp() { m_panel.startUp(); }
     // True once the window has closed the port and saved the settings files.
     bool isShutDown() const { return m_panel.isShutDown(); }
+    // The window system is gone and the program ends now: closes the port and saves the
+    // settings files without showing or asking anything. A question gets the answer that
+    // changes nothing on disk (the panel's lists then go to a conflict copy), and what would
+    // have been shown goes to standard error.
+    void shutDownWithoutDisplay();
 
     SlotGrid &slotGrid(Band band) const;
     QPushButton *memoryButton(Band band) const;

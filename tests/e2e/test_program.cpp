@@ -221,6 +221,13 @@ void TestProgram::endsAndSaves()
         struct stat status = {};
         QCOMPARE(::lstat(QFile::encodeName(stationFile).constData(), &status), 0);
         QVERIFY(S_ISFIFO(status.st_mode));
+        // The question was answered by the signal: the FIFO stays, the lists go beside it.
+        const QStringList copies =
+            QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(dir.filePath(copies.first())),
+                 "98500\r\nJazz\r\n" + QByteArray("\r\n").repeated(78));
+        QVERIFY(QFile::remove(dir.filePath(copies.first())));
         break;
     }
     }

@@ -354,12 +354,18 @@ void TestStoredSettings::questionBoxGivesTheAnswerChosen()
 
     QStringList buttonTexts;
     Qt::TextFormat format = Qt::AutoText;
+    // What the boxes after the question say: where the side not saved is kept.
+    QStringList messages;
     QTimer answering;
     connect(&answering, &QTimer::timeout, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        answering.stop();
+        if (!buttonTexts.isEmpty()) {
+            messages << box->text();
+            box->accept();
+            return;
+        }
         format = box->textFormat();
         for (QAbstractButton *choice : box->buttons())
             buttonTexts << choice->text();
@@ -378,6 +384,11 @@ void TestStoredSettings::questionBoxGivesTheAnswerChosen()
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttonTexts, (QStringList{"Overwrite", "Save as...", "Keep the file on disk"}));
     QCOMPARE(fileBytes(folder.filePath("Trelmofreq.ini")), onDisk);
+    const QStringList copies = QDir(folder.path()).entryList({"Trelmofreq-conflict-*.ini"});
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(folder.filePath(copies.first())),
+             qPrintable(messages.first()));
 }
 
 QTEST_MAIN(TestStoredSettings)

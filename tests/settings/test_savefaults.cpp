@@ -4,10 +4,13 @@
 #include "unprivileged.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -107,6 +110,7 @@ private slots:
     void failedSaveKeepsOldFile();
     void ownerAndGroupKept_data();
     void ownerAndGroupKept();
+    void killedInPlaceSaveLeavesAWholeFile();
 
 private:
     QString pathOf(const QString &name) const { return m_dir->filePath(name); }
@@ -256,6 +260,68 @@ void TestSaveFaults::ownerAndGroupKept()
     QCOMPARE(uint(status.st_gid), group);
     QCOMPARE(modeOf(path), mode_t(mode));
     QCOMPARE(StationFile::read(path).first(), u"new"_s);
+}
+
+// kill -9 at random moments while a station file is written in place, over and over:
+// afterwards the file holds one of the two lists whole, or a recovery copy does.
+// TRELMO_KILL_ROUNDS sets how many kills (300 unless set).
+void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
+{
+    const int rounds = qEnvironmentVariableIntValue("TRELMO_KILL_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("TRELMO_KILL_ROUNDS")
+                           : 300;
+    const QString folder = pathOf(u"folder"_s);
+    const QString path = folder + u'/' + StationFile::FileName;
+    QVERIFY(QDir().mkdir(folder));
+    // Two lists of different lengths, long enough that a save takes a while.
+    QStringList first, second;
+    for (int i = 0; i < StationFile::LineCount; ++i) {
+        first << QString(20000, u'a');
+        second << QString(30000, u'b');
+    }
+    const QString firstPath = pathOf(u"first.ini"_s), secondPath = pathOf(u"second.ini"_s);
+    QString error;
+    QVERIFY(StationFile::write(firstPath, first, &error));
+    QVERIFY(StationFile::write(secondPath, second, &error));
+    const QByteArray whole[2] = {fileBytes(firstPath), fileBytes(secondPath)};
+    // Where the writer, as nobody, may write the file but not make one beside it.
+    QVERIFY(setMode(folder, 0755));
+    if (geteuid() != 0)
+        QVERIFY(setMode(folder, 0555));
+
+    int asFile = 0, asCopy = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QVERIFY(putFile(path, whole[0]));
+        QVERIFY(setMode(path, 0666));
+        for (const QString &copy : recoveryCopies())
+            QVERIFY(QFile::remove(recoveryFolder() + u'/' + copy));
+        QProcess writer;
+        writer.start(QStringLiteral(TRELMO_INPLACEWRITER_PATH), {path, firstPath, secondPath});
+        QVERIFY(writer.waitForStarted(10000));
+        QVERIFY2(writer.waitForReadyRead(10000), writer.readAllStandardError().constData());
+        QCOMPARE(writer.readLine(), QByteArray("ready\n"));
+        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+        const QByteArray now = fileBytes(path);
+        if (now == whole[0] || now == whole[1]) {
+            ++asFile;
+            continue;
+        }
+        bool copied = false;
+        for (const QString &copy : recoveryCopies()) {
+            const QByteArray kept = fileBytes(recoveryFolder() + u'/' + copy);
+            copied = copied || kept == whole[0] || kept == whole[1];
+        }
+        QVERIFY2(copied, qPrintable(u"round %1: the file holds %2 bytes of neither list, and no "
+                                    "recovery copy holds one"_s.arg(round)
+                                        .arg(now.size())));
+        ++asCopy;
+    }
+    // How often the kill came in the middle of a write.
+    qInfo("%d kills: %d left a whole file, %d a whole recovery copy", rounds, asFile, asCopy);
 }
 
 QTEST_GUILESS_MAIN(TestSaveFaults)
