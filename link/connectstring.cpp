@@ -87,7 +87,9 @@ std::optional<ConnectString> ConnectString::parse(const QByteArray &text)
     QString name = decoded.left(lastColon);
     while (name.endsWith(QLatin1Char(':')))
         name.chop(1);
-    if (name.isEmpty())
+    // A NUL ends the name where the system reads it: the device opened and locked would be
+    // another than the one named.
+    if (name.isEmpty() || name.contains(QChar(0)))
         return std::nullopt;
 
     ConnectString result;

@@ -107,6 +107,8 @@ void TestConnectString::refusesMalformedStrings_data()
     QTest::newRow("three stop bits") << QByteArray("COM1:38400,N,8,3");
     QTest::newRow("blank inside") << QByteArray("COM1:38400, N,8,1");
     QTest::newRow("line feed after the settings") << QByteArray("v:9,m,7,2\n");
+    QTest::newRow("a NUL in the name") << QByteArray("ttyS1\0/x:38400,N,8,1", 20);
+    QTest::newRow("a NUL ending the name") << QByteArray("/dev/ttyS1\0:38400,N,8,1", 23);
 }
 
 void TestConnectString::refusesMalformedStrings()
