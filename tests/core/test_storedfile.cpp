@@ -5,6 +5,7 @@
 
 #include "testfiles.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void failedSaveOffersAnotherFolder();
     void utf8FileKeepsItsCharacters_data();
     void utf8FileKeepsItsCharacters();
+    void exitSaveWaitsForAnotherWriter();
 };
 
 namespace {
@@ -387,6 +389,37 @@ void TestStoredFile::utf8FileKeepsItsCharacters()
     QVERIFY(p.panel.requestClose());
     QCOMPARE(fileBytes(path),
              "\xEF\xBB\xBF" + QByteArray(changed ? "87600" : "98500") + "\r\n" + names + rest);
+}
+
+// Another program (trelmo-ctl importing, here flock(1) standing in for it) holds the station
+// file's lock while the panel closes and saves the file before it lets go: the panel waits,
+// then finds the file changed instead of writing over the other program's save.
+void TestStoredFile::exitSaveWaitsForAnotherWriter()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"Trelmofreq.ini"_s);
+    QVERIFY(putFile(path, Original));
+    QVERIFY(putFile(dir.filePath(u"import.ini"_s), Editors));
+    Panel p(dir.path());
+    p.panel.startUp();
+    p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
+
+    QProcess writer;
+    writer.setWorkingDirectory(dir.path());
+    writer.start(u"flock"_s, {dir.path(), u"sh"_s, u"-c"_s,
+                              u"touch held; sleep 1; cat import.ini > Trelmofreq.ini"_s});
+    QVERIFY(writer.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(u"held"_s)), 10000);
+    QVERIFY(p.panel.requestClose());
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(writer.exitCode(), 0);
+
+    QCOMPARE(p.questions().size(), 1);
+    QCOMPARE(fileBytes(path), Editors);
+    const QStringList copies = QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s});
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(fileBytes(dir.filePath(copies.first())), Ours);
 }
 
 QTEST_GUILESS_MAIN(TestStoredFile)

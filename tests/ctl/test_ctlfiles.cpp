@@ -91,6 +91,8 @@ private slots:
 
     void exportReportsFailedWrites_data();
     void exportReportsFailedWrites();
+    void importFailureKeepsTheStationFile_data();
+    void importFailureKeepsTheStationFile();
     void importsAtOnceKeepEachOthersSlots();
     void importKeepsUtf8Names();
 
@@ -184,6 +186,50 @@ void TestCtlFiles::exportReportsFailedWrites()
         QCOMPARE(typeOf(node), mode_t(S_IFCHR));
     if (target == Target::Fifo)
         QCOMPARE(typeOf(node), mode_t(S_IFIFO));
+}
+
+void TestCtlFiles::importFailureKeepsTheStationFile_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("file-size limit, a new file replaces the old") << false;
+    QTest::newRow("file-size limit, written in place") << true;
+}
+
+// An import that cannot write all of the station file leaves it as it was and says so.
+void TestCtlFiles::importFailureKeepsTheStationFile()
+{
+    QFETCH(bool, inPlace);
+    if (inPlace && geteuid() != 0)
+        QSKIP("the folder must belong to someone else, as root arranges it");
+    const QString folder = pathOf(u"stations"_s);
+    QVERIFY(QDir().mkdir(folder));
+    const QByteArray old = stationFile({{0, "98500"}, {1, "First"}});
+    QVERIFY(putFile(folder + u"/Trelmofreq.ini"_s, old));
+    QByteArray csv = "band,slot,frequency,name\n";
+    for (int slot = 1; slot <= 20; ++slot)
+        csv += "AM," + QByteArray::number(slot) + ",1008," + QByteArray(200, 'n') + '\n';
+    QVERIFY(putFile(pathOf(u"big.csv"_s), csv));
+    QString script = u"ulimit -f 2; exec \"$0\" stations import big.csv --stations "
+                     "stations/Trelmofreq.ini"_s;
+    if (inPlace) {
+        // As user nobody, who may write the file but not the folder; the recovery copy goes
+        // to a cache folder of the test's own.
+        QVERIFY(::chmod(QFile::encodeName(folder + u"/Trelmofreq.ini"_s).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777) == 0);
+        QVERIFY(QDir().mkdir(pathOf(u"cache"_s)));
+        QVERIFY(::chmod(QFile::encodeName(pathOf(u"cache"_s)).constData(), 0777) == 0);
+        script = u"export XDG_CACHE_HOME=\"$PWD/cache\"; ulimit -f 2; exec setpriv "
+                 "--reuid=65534 --regid=65534 --clear-groups \"$0\" stations import big.csv "
+                 "--stations stations/Trelmofreq.ini"_s;
+    }
+    const Run run = shell(m_dir->path(), script);
+    QCOMPARE(fileBytes(folder + u"/Trelmofreq.ini"_s), old);
+    QCOMPARE(run.signal, 0);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("File too large"), run.err.constData());
+    QVERIFY2(run.err.contains("The file as it was before is unchanged."), run.err.constData());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"Trelmofreq.ini"_s});
 }
 
 // Each import names a slot of its own; run at the same time, neither loses the other's.
