@@ -113,8 +113,14 @@ ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command
     }
     const int timedOutBefore = session.timedOutReplies();
     command(session);
-    const ExitStatus status =
-        session.timedOutReplies() > timedOutBefore ? ExitStatus::NoAnswer : ExitStatus::Ok;
+    ExitStatus status = ExitStatus::Ok;
+    if (session.portLost()) {
+        status = ExitStatus::PortLost;
+        err << "trelmo-ctl: the serial port " << session.portName()
+            << " went away before the command was over.\n";
+    } else if (session.timedOutReplies() > timedOutBefore) {
+        status = ExitStatus::NoAnswer;
+    }
     if (ownSession)
         ownSession->finish();
     if (status == ExitStatus::NoAnswer)
@@ -252,17 +258,26 @@ constexpr qint64 MaxBatchLineBytes = 4 * LineFile::MaxLineBytes;
 ExitStatus runLine(QStringList words, const CommandOptions &options, QTextStream &out,
                    QTextStream &err);
 
+// The slot numbers a band's memory run writes: those whose frequency lies above the band's
+// threshold.
+QList<int> slotsToWrite(Band band, const QStringList &texts)
+{
+    QList<int> numbers;
+    for (int index = 0; index < SlotCount; ++index) {
+        const int line = (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index;
+        if (AboveThreshold(texts.value(line), memoryThreshold(band)))
+            numbers.append(index + 1);
+    }
+    return numbers;
+}
+
 // "slot k of n" on one line of the terminal, rewritten for each slot.
 class Progress
 {
 public:
-    Progress(QTextStream &out, Band band, const QStringList &texts) : m_out(out)
+    Progress(QTextStream &out, Band band, const QStringList &texts)
+        : m_out(out), m_total(int(slotsToWrite(band, texts).size()))
     {
-        for (int index = 0; index < SlotCount; ++index) {
-            const int line = (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index;
-            if (AboveThreshold(texts.value(line), memoryThreshold(band)))
-                ++m_total;
-        }
         m_band = band == Band::FM ? "FM" : "AM";
     }
 
@@ -280,10 +295,26 @@ public:
 
 private:
     QTextStream &m_out;
-    const char *m_band = "";
     int m_total = 0;
+    const char *m_band = "";
     int m_done = 0;
 };
+
+// The slots a memory run would write that it did not, by their memory numbers.
+void reportSlotsNotWritten(QTextStream &err, Band band, const QStringList &texts,
+                           const QList<int> &written)
+{
+    QStringList missing;
+    for (const int slot : slotsToWrite(band, texts)) {
+        if (!written.contains(slot))
+            missing.append(QString::number(slot));
+    }
+    if (!missing.isEmpty())
+        err << "trelmo-ctl: " << (band == Band::FM ? "FM" : "AM")
+            << (missing.size() == 1 ? " memory " : " memories ")
+            << missing.join(QStringLiteral(", ")) << (missing.size() == 1 ? " was" : " were")
+            << " not written.\n";
+}
 
 } // namespace
 
@@ -338,14 +369,19 @@ ExitStatus program(const CommandOptions &options, const QStringList &arguments, 
     if (!texts)
         return ExitStatus::BadInput;
     Progress progress(out, band, *texts);
-    return withReceiver(options, err, [&](ReceiverSession &session) {
+    QList<int> written;
+    const ExitStatus status = withReceiver(options, err, [&](ReceiverSession &session) {
         if (options.progress)
             session.onSlotStarting = [&](Band, int slotNumber) {
                 progress.slotStarting(slotNumber);
             };
         session.program(band, *texts);
         progress.finish();
+        written = session.slotsWritten();
     });
+    if (status == ExitStatus::PortLost)
+        reportSlotsNotWritten(err, band, *texts, written);
+    return status;
 }
 
 ExitStatus stations(const CommandOptions &options, const QStringList &arguments, QTextStream &out,

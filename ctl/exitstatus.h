@@ -10,4 +10,6 @@ enum class ExitStatus {
     BadInput = 2,
     // The serial port could not be opened.
     PortNotOpened = 3,
+    // The serial port went away (an adapter pulled out) before the command was over.
+    PortLost = 4,
 };

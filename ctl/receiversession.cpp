@@ -9,6 +9,9 @@ ReceiverSession::ReceiverSession() : m_panel(m_serial, m_view, QDir::currentPath
             onMessage(text);
     };
     m_view.onSlotStarting = [this](Band band, int slotNumber) {
+        m_slotsWritten = slotsWritten();
+        m_slotUnderWay = slotNumber;
+        m_notSentBefore = m_serial.bytesNotSent();
         if (onSlotStarting)
             onSlotStarting(band, slotNumber);
     };
@@ -29,7 +32,17 @@ bool ReceiverSession::open(const QString &portName)
     // window's drain timer drops such bytes each second; a run drops them at once.
     if (m_serial.isOpen())
         m_panel.drainTick();
-    return m_serial.isOpen();
+    m_opened = m_serial.isOpen();
+    m_portName = portName;
+    return m_opened;
+}
+
+QList<int> ReceiverSession::slotsWritten() const
+{
+    QList<int> written = m_slotsWritten;
+    if (m_slotUnderWay != 0 && m_serial.bytesNotSent() == m_notSentBefore)
+        written.append(m_slotUnderWay);
+    return written;
 }
 
 bool ReceiverSession::isOpen() const
@@ -62,11 +75,16 @@ void ReceiverSession::tune(const QString &frequencyText)
 void ReceiverSession::program(Band band, const QStringList &stationTexts)
 {
     m_view.setStationTexts(stationTexts);
+    m_slotsWritten.clear();
+    m_slotUnderWay = 0;
     m_panel.pressMemory(band);
 }
 
 ExitStatus ReceiverSession::finish()
 {
+    const bool lost = portLost();
     m_serial.CLOSECOM();
+    if (lost)
+        return ExitStatus::PortLost;
     return m_serial.replyCounts().timedOut > 0 ? ExitStatus::NoAnswer : ExitStatus::Ok;
 }

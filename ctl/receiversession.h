@@ -34,8 +34,15 @@ public:
     void tune(const QString &frequencyText);
     // The band's memory run over the eighty texts of a station file.
     void program(Band band, const QStringList &stationTexts);
-    // Closes the port; NoAnswer when any reply read ran into the read time-out.
+    // Closes the port; PortLost when it went away before, else NoAnswer when any reply read
+    // ran into the read time-out.
     ExitStatus finish();
+    // The port was opened and has gone away since.
+    bool portLost() const { return m_opened && !m_serial.isOpen(); }
+    // The name the port was last opened under.
+    QString portName() const { return m_portName; }
+    // The slots of the memory run whose command went out whole, every byte to the device.
+    QList<int> slotsWritten() const;
 
     std::function<void(const QString &)> onMessage;
     // A memory run is about to write the slot with this number.
@@ -45,4 +52,12 @@ private:
     SerialPortLibrary m_serial;
     HeadlessView m_view;
     ControlPanel m_panel;
+    bool m_opened = false;
+    QString m_portName;
+    // The slots of the last memory run that went out whole.
+    QList<int> m_slotsWritten;
+    // The slot whose command is under way, 0 for none.
+    int m_slotUnderWay = 0;
+    // Bytes not sent before that command began.
+    quint64 m_notSentBefore = 0;
 };

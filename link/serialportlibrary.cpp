@@ -77,14 +77,18 @@ void SerialPortLibrary::TIMEOUTS(int16_t milliseconds)
 
 void SerialPortLibrary::SENDBYTE(int16_t value)
 {
-    if (!isOpen())
+    if (!isOpen()) {
+        ++m_bytesNotSent;
         return;
+    }
     // On a stalled line a byte goes out only where there is room at once.
     const QDeadlineTimer deadline(m_lineStalled ? 0 : m_readTimeoutMs, Qt::PreciseTimer);
     m_transport->send(char(value & 0xFF), deadline);
     m_sentSinceDrain = true;
     // The transport waits for room up to the deadline and then drops the byte.
     m_lineStalled = deadline.hasExpired() && isOpen();
+    if (m_lineStalled || !isOpen())
+        ++m_bytesNotSent;
 }
 
 QByteArray SerialPortLibrary::READSTRING()

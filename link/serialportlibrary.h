@@ -35,6 +35,9 @@ public:
     bool isOpen() const override;
     // Milliseconds since TIMEINIT; -1 before it.
     qint64 elapsedSinceTimeInit() const { return m_timeBase.isValid() ? m_timeBase.elapsed() : -1; }
+    // Bytes SENDBYTE was given that did not reach the device: no port open, the port gone
+    // meanwhile, or no room on a stalled line.
+    quint64 bytesNotSent() const { return m_bytesNotSent; }
     // The driver of the open port took the request for low latency (see OPENCOM).
     bool hasLowLatency() const;
 
@@ -62,5 +65,6 @@ private:
     // a stalled command costs one read time-out in all and a close never waits for more. A
     // byte that finds room at once, or the next command, ends it.
     bool m_lineStalled = false;
+    quint64 m_bytesNotSent = 0;
     QElapsedTimer m_lastLook;
 };

@@ -71,6 +71,8 @@ private slots:
     void silentReceiverGivesStatusOne_data();
     void silentReceiverGivesStatusOne();
     void missingPortGivesStatusThree();
+    void vanishingReceiverGivesStatusFour_data();
+    void vanishingReceiverGivesStatusFour();
     void portInUseIsTold();
     void panelHoldingThePortIsNamed();
     void helpAndVersion();
@@ -503,6 +505,49 @@ void TestCtl::silentReceiverGivesStatusOne()
     QVERIFY2(run.err.contains("the receiver did not answer within 300 ms"), run.err.constData());
     QVERIFY(sim.waitForBytes(int(bytes.size()), 2000));
     QCOMPARE(sim.receivedBytes(), bytes);
+}
+
+void TestCtl::vanishingReceiverGivesStatusFour_data()
+{
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QList<int>>("memories");
+    QTest::addColumn<int>("commandsBefore");
+    QTest::addColumn<QByteArray>("notWritten");
+    QTest::newRow("FM, gone after 2 of 8 slots")
+        << "fm" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 2
+        << QByteArray("FM memories 3, 4, 5, 6, 7, 8 were not written");
+    QTest::newRow("AM, gone before the last of 3 slots")
+        << "am" << QList<int>{2, 11, 20} << 2 << QByteArray("AM memory 20 was not written");
+}
+
+// The receiver's adapter goes away during a memory run: the lost port and the memories not
+// written are told, with a status of their own, not as a receiver that did not answer.
+void TestCtl::vanishingReceiverGivesStatusFour()
+{
+    QFETCH(QString, band);
+    QFETCH(QList<int>, memories);
+    QFETCH(int, commandsBefore);
+    QFETCH(QByteArray, notWritten);
+    SimReceiver::Options vanishing;
+    vanishing.vanishAfterCommands = commandsBefore;
+    SimReceiver sim(vanishing);
+    QVERIFY(sim.start());
+    QList<QByteArray> lines;
+    lines.resize(80);
+    for (const int slot : memories) {
+        const int line = band == "fm" ? fmLine(slot - 1) : amLine(slot - 1);
+        lines[line] = band == "fm" ? "98500" : "1008";
+        lines[line + 1] = "Name";
+    }
+    writeFile("Trelmofreq.ini", stationFile(lines));
+    const Run run = ctl({"--port", sim.slavePath(), "program", band});
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.contains("the serial port " + sim.slavePath().toLocal8Bit() +
+                              " went away before the command was over"),
+             run.err.constData());
+    QVERIFY2(run.err.contains(notWritten), run.err.constData());
+    QVERIFY2(!run.err.contains("every byte was sent"), run.err.constData());
+    QCOMPARE(sim.commands().size(), commandsBefore);
 }
 
 void TestCtl::missingPortGivesStatusThree()
