@@ -28,7 +28,10 @@ int main(int argc, char *argv[])
     if (folder.isEmpty()) {
         std::fprintf(stderr, "trelmo-radio: %s\n", qPrintable(error));
         // Started from the menu, nobody reads standard error.
-        QMessageBox::critical(nullptr, QString(), error);
+        // The reason names a folder from the environment: shown as it stands, never as markup.
+        QMessageBox box(QMessageBox::Critical, QString(), error, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return 1;
     }
     SerialPortLibrary serial;

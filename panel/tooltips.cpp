@@ -33,6 +33,17 @@ QString shownName(const QString &typedName)
     return typedName.isEmpty() ? tr("(empty)") : typedName;
 }
 
+// A hint is shown as rich text when it looks like markup. One that holds what the user typed
+// or a file gave is handed over as rich text made from the plain text, so that it shows as
+// it stands: taken as markup, an image named after a FIFO would block the window in opening
+// it.
+QString asTyped(const QString &hint)
+{
+    QString html = hint.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + html + QStringLiteral("</p>");
+}
+
 } // namespace
 
 namespace ToolTips {
@@ -86,12 +97,12 @@ QString portBox(const QString &typedName, const QString &portProblem)
     QString tip = tr("Serial port: %1\nEnter or \"Open\" opens it.").arg(shownName(typedName));
     if (!portProblem.isEmpty())
         tip += '\n' + portProblem;
-    return tip;
+    return asTyped(tip);
 }
 
 QString openButton(const QString &typedName)
 {
-    return tr("Opens the serial port named in the box: %1").arg(shownName(typedName));
+    return asTyped(tr("Opens the serial port named in the box: %1").arg(shownName(typedName)));
 }
 
 } // namespace ToolTips

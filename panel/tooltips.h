@@ -20,7 +20,8 @@ QString nameBox(Band band);
 // Which slots the band's "Memory" button writes, and into which memories.
 QString memoryButton(Band band);
 // The whole name typed, which the narrow box cannot show, and why the port needs attention
-// when it does (empty when it does not).
+// when it does (empty when it does not). These two hold what the user typed, and come as
+// rich text that shows it as it stands.
 QString portBox(const QString &typedName, const QString &portProblem);
 QString openButton(const QString &typedName);
 

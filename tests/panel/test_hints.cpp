@@ -1,6 +1,19 @@
 #include "panelfixture.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // What the window tells a user who has read nothing: a hint on every control a user can
 // reach, hints that follow the port name typed.
@@ -13,6 +26,8 @@ private slots:
     void sliderHintsFollowTheirRange_data();
     void sliderHintsFollowTheirRange();
     void portHintsShowTheWholeName();
+    void portHintsShowMarkupAsTyped_data();
+    void portHintsShowMarkupAsTyped();
     void portBoxShowsTroubleUntilAnsweredAgain_data();
     void portBoxShowsTroubleUntilAnsweredAgain();
 };
@@ -25,6 +40,16 @@ bool tinted(const PanelFixture &panel)
 {
     return panel.form->portBox()->palette().color(QPalette::Base) !=
            panel.form->palette().color(QPalette::Base);
+}
+
+// The hint on the screen, a label of Qt's own.
+const QLabel *shownHint()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return qobject_cast<const QLabel *>(top);
+    }
+    return nullptr;
 }
 
 void stepVolume(PanelFixture &panel)
@@ -85,6 +110,66 @@ void TestHints::portHintsShowTheWholeName()
     panel.form->portBox()->setText("ttyUSB1");
     QVERIFY(!panel.form->portBox()->toolTip().contains(name));
     QVERIFY(panel.form->openButton()->toolTip().contains("ttyUSB1"));
+}
+
+void TestHints::portHintsShowMarkupAsTyped_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("port box") << "Text5";
+    QTest::newRow("Open button") << "CommandCOM1";
+}
+
+// A port name typed, or read from COM.ini, that looks like markup is shown as it stands. As
+// rich text, an image named after a FIFO would make the window block in opening the FIFO as
+// soon as the hint came up, for good: writers on the FIFO, after a few seconds, let a failing
+// test end.
+void TestHints::portHintsShowMarkupAsTyped()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, control);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath("fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    std::atomic<bool> shown = false;
+    std::atomic<bool> blocked = false;
+    std::thread rescue([&] {
+        for (int waited = 0; waited < 3000 && !shown; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        blocked = !shown;
+        // Each open by the window waits for a writer; a writer that is there and gone ends
+        // what the window reads.
+        while (!shown) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    PanelFixture panel;
+    panel.start();
+    const QString name = "<img src=\"" + fifo + "\"><b>ttyUSB0</b> & more";
+    panel.form->portBox()->setText(name);
+    auto *widget = panel.form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QToolTip::showText(widget->mapToGlobal(QPoint(2, 2)), widget->toolTip(), widget);
+    shown = true;
+    rescue.join();
+    QVERIFY2(!blocked, "the hint opened the FIFO");
+    const QLabel *label = shownHint();
+    QVERIFY2(label, "no hint shown");
+    QTextDocument shownText;
+    if (label->textFormat() == Qt::PlainText ||
+        (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+        shownText.setPlainText(label->text());
+    else
+        shownText.setHtml(label->text());
+    QVERIFY2(shownText.toPlainText().contains(name), qPrintable(shownText.toPlainText()));
+    QToolTip::hideText();
+#else
+    QSKIP("FIFOs are a POSIX file");
+#endif
 }
 
 void TestHints::portBoxShowsTroubleUntilAnsweredAgain_data()
