@@ -611,7 +611,8 @@ void TestCtl::helpAndVersion()
     QCOMPARE(help.status, 0);
     for (const char *command :
          {"set PROPERTY VALUE", "tune TEXT", "program fm|am", "stations export", "stations import",
-          "ports", "--port", "--stations", "--replace-unmappable"})
+          "ports", "batch [FILE]", "--port", "--stations", "--replace-unmappable", "--as-typed",
+          "--settings-folder", "--user-settings", "TRELMO_SETTINGS_FOLDER", "--keep-going"})
         QVERIFY2(help.out.contains(command), command);
     const Run version = ctl({"--version"});
     QCOMPARE(version.status, 0);
