@@ -12,16 +12,19 @@ struct ToolkitOption
 };
 
 // Qt takes each with one dash or two; a value follows as the next argument or after "=".
+// From "display" on they are those of the X11 platform plugin.
 constexpr ToolkitOption Options[] = {
     {"platform", true},      {"platformpluginpath", true},
     {"platformtheme", true}, {"plugin", true},
     {"qmljsdebugger", true}, {"qwindowgeometry", true},
     {"qwindowicon", true},   {"qwindowtitle", true},
-    {"session", true},       {"display", true},
-    {"geometry", true},      {"style", true},
+    {"session", true},       {"style", true},
     {"stylesheet", true},    {"reverse", false},
-    {"widgetcount", false},  {"nograb", false},
-    {"dograb", false},
+    {"widgetcount", false},  {"testability", false},
+    {"display", true},       {"geometry", true},
+    {"title", true},         {"icon", true},
+    {"name", true},          {"visual", true},
+    {"nograb", false},       {"dograb", false},
 };
 
 const ToolkitOption *toolkitOption(const QString &argument, bool *valueAttached)

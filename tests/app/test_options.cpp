@@ -43,6 +43,9 @@ void TestOptions::toolkitOptionsAreTakenOut_data()
         << QStringList{program, u"-display"_s} << QStringList{program};
     QTest::newRow("only the whole name") << QStringList{program, u"-platforms"_s, u"-rev"_s}
                                          << QStringList{program, u"-platforms"_s, u"-rev"_s};
+    QTest::newRow("the X11 plugin's") << QStringList{program,     u"-name"_s, u"radio"_s,
+                                                     u"-title"_s, u"Radio"_s, u"--user-settings"_s}
+                                      << QStringList{program, u"--user-settings"_s};
     QTest::newRow("mistakes among them")
         << QStringList{program, u"-widgetcount"_s, u"--bogus"_s, u"-session"_s, u"s1"_s}
         << QStringList{program, u"--bogus"_s};
