@@ -1,11 +1,14 @@
 #include "form1.h"
 
+#include "accessiblenames.h"
+#include "propertyslider.h"
 #include "receiverproperties.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
 #include "tooltips.h"
 #include "windowlayout.h"
 #include "windowsystempass.h"
+#include "wrappedtooltips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,10 +86,12 @@ void Form1::buildWindow()
     m_openButton = new QPushButton("Open", this);
     m_openButton->setObjectName("CommandCOM1");
     m_openButton->setGeometry(WindowLayout::OpenButton.pixels());
+    m_openButton->setAccessibleName(AccessibleNames::openButton());
     connect(m_openButton, &QPushButton::clicked, this, [this] { m_panel.pressOpen(); });
     m_portBox = new QLineEdit("COM1", this);
     m_portBox->setObjectName("Text5");
     m_portBox->setGeometry(WindowLayout::PortBox.pixels());
+    m_portBox->setAccessibleName(AccessibleNames::portBox());
     new PortCompleter(m_portBox, [this] { return portSource(); });
     connect(m_portBox, &QLineEdit::returnPressed, this, [this] { m_panel.pressOpen(); });
     connect(m_portBox, &QLineEdit::textChanged, this, &Form1::updatePortHints);
@@ -106,17 +111,21 @@ void Form1::buildWindow()
     buildSliderRows();
     chainTabOrder();
     updatePortHints();
+    new WrappedToolTips(this);
 }
 
 // "Open" and the port box, the volume, then each frame from top to bottom: the slots row by
-// row, "Memory", the sliders.
+// row, frequency then name, so that a station list is typed with Tab alone; then the band's
+// twenty "kHz" buttons, "Memory" and the sliders. Enter in a frequency box tunes as well.
 void Form1::chainTabOrder()
 {
     QList<QWidget *> order{m_openButton, m_portBox, m_sliders.at(0)};
     for (const Band band : Bands) {
         const SlotGrid &grid = slotGrid(band);
         for (int index = 0; index < SlotCount; ++index)
-            order << grid.frequencyBox(index) << grid.tuneButton(index) << grid.nameBox(index);
+            order << grid.frequencyBox(index) << grid.nameBox(index);
+        for (int index = 0; index < SlotCount; ++index)
+            order << grid.tuneButton(index);
         order << memoryButton(band);
         for (int property = 1; property < ReceiverProperties::Count; ++property) {
             const ReceiverProperty::Group group = ReceiverProperties::groupOf(property);
@@ -140,12 +149,19 @@ void Form1::buildBand(const BandLayout &layout)
     auto *frame = new QGroupBox(layout.caption, this);
     frame->setObjectName(layout.frameName);
     frame->setGeometry(layout.frame.pixels());
+    frame->setAccessibleName(AccessibleNames::band(layout.band));
     auto *grid = new SlotGrid(frame, layout);
     const Band band = layout.band;
     for (int index = 0; index < SlotCount; ++index) {
-        grid->frequencyBox(index)->setToolTip(ToolTips::frequencyBox(band));
+        QLineEdit *frequency = grid->frequencyBox(index);
+        frequency->setToolTip(ToolTips::frequencyBox(band));
+        frequency->setAccessibleName(AccessibleNames::frequencyBox(band, index));
+        connect(frequency, &QLineEdit::returnPressed, this,
+                [this, band, index] { m_panel.pressTune(band, index); });
         grid->tuneButton(index)->setToolTip(ToolTips::tuneButton(band));
+        grid->tuneButton(index)->setAccessibleName(AccessibleNames::tuneButton(band, index));
         grid->nameBox(index)->setToolTip(ToolTips::nameBox(band));
+        grid->nameBox(index)->setAccessibleName(AccessibleNames::nameBox(band, index));
     }
     connect(grid, &SlotGrid::tunePressed, this,
             [this, band](int index) { m_panel.pressTune(band, index); });
@@ -154,6 +170,7 @@ void Form1::buildBand(const BandLayout &layout)
     memory->setObjectName(layout.memoryButtonName);
     memory->setGeometry(layout.memoryButton.pixels());
     memory->setToolTip(ToolTips::memoryButton(band));
+    memory->setAccessibleName(AccessibleNames::memoryButton(band));
     connect(memory, &QPushButton::clicked, this, [this, band] { m_panel.pressMemory(band); });
 
     const bool fm = band == Band::FM;
@@ -173,8 +190,9 @@ void Form1::buildSliderRows()
                                                                    : m_amFrame;
         placedLabel(setting.caption, row.captionName, SliderRow::captionPlace(property), parent);
 
-        auto *slider = new QScrollBar(Qt::Horizontal, parent);
+        auto *slider = new PropertySlider(property, parent);
         slider->setObjectName(SliderRow::sliderName(property));
+        slider->setAccessibleName(AccessibleNames::slider(property));
         slider->setGeometry(SliderRow::sliderPlace(property).pixels());
         slider->setRange(0, setting.positionCount() - 1);
         slider->setSingleStep(1);
@@ -204,6 +222,15 @@ SlotGrid &Form1::slotGrid(Band band) const
 QPushButton *Form1::memoryButton(Band band) const
 {
     return band == Band::FM ? m_fmMemoryButton : m_amMemoryButton;
+}
+
+// The usual style marks the focus only once Tab has moved it, and showing a window forgets
+// that; here a click on a slider or a button is as often followed by keys as Tab is, so the
+// mark shows from the moment the window does.
+void Form1::showEvent(QShowEvent *event)
+{
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget::showEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

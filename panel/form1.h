@@ -65,6 +65,7 @@ public:
     std::function<QList<PortEntry>()> portSource;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

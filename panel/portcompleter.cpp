@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -62,11 +64,42 @@ QString PortCompleter::pathFromIndex(const QModelIndex &index) const
     return index.data(NameRole).toString();
 }
 
+// A click into the box, Down or F4 (or Alt+Down, as in a drop-down box) list every port,
+// whatever the box holds; the list stays a choice: the box takes any name typed.
+bool PortCompleter::opensTheList(const QEvent *event) const
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        return mouse->button() == Qt::LeftButton &&
+               m_box->rect().contains(mouse->position().toPoint());
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+           (key->key() == Qt::Key_Down &&
+            (modifiers == Qt::NoModifier || modifiers == Qt::AltModifier));
+}
+
+void PortCompleter::showAllPorts()
+{
+    refresh();
+    setCompletionPrefix(QString());
+    complete();
+}
+
 bool PortCompleter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_box && event->type() == QEvent::FocusIn) {
         m_typingStarted = false;
         refresh();
+    }
+    if (watched == m_box && !m_list->isVisible() && opensTheList(event)) {
+        showAllPorts();
+        // A key that opens the list does nothing else; a click has placed the cursor.
+        if (event->type() == QEvent::KeyPress)
+            return true;
     }
     if (watched == m_list && (event->type() == QEvent::Show || event->type() == QEvent::Move))
         fitPopup();

@@ -13,7 +13,8 @@ class QLineEdit;
 class QStandardItemModel;
 
 // Offers the serial ports that the system has right now while the user types into the port
-// box. The list is read again when the box gets focus and when the user starts typing, so an
+// box, and lists all of them on a click into the box, on Down and on F4. The list is read
+// again when the box gets focus, when the user starts typing and when it is opened, so an
 // adapter plugged in a moment ago shows up. The box stays a plain text box: any name can be
 // typed, and choosing an entry puts its name, not its description, into the box. Entries
 // match case-insensitively anywhere in "name — description", so "ft232" finds an adapter
@@ -39,6 +40,8 @@ public:
     }
 
     void refresh();
+    // Opens the list with every port, whatever the box holds.
+    void showAllPorts();
     QList<PortEntry> entries() const { return m_current; }
 
     QString pathFromIndex(const QModelIndex &index) const override;
@@ -47,6 +50,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool opensTheList(const QEvent *event) const;
     void fitPopup();
 
     QLineEdit *m_box;

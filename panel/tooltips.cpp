@@ -67,14 +67,18 @@ QString slider(const ReceiverProperty &property, int number)
 
 QString tuneButton(Band band)
 {
-    return tr("Tunes the receiver to this slot's %1 frequency now").arg(hintsOf(band).name);
+    return tr("Tunes the receiver to this slot's %1 frequency now (Enter in the frequency box "
+              "does the same). Tab reaches the \"kHz\" buttons after the band's twenty slots.")
+        .arg(hintsOf(band).name);
 }
 
 QString frequencyBox(Band band)
 {
     const BandHints hints = hintsOf(band);
     return tr("%1 frequency in kHz, for example %2\n"
-              "\"Memory\" writes it only when it is above %3")
+              "\"Memory\" writes it only when it is above %3\n"
+              "Enter tunes the receiver to it, as the slot's \"kHz\" button does; Tab goes on "
+              "to the name, then to the next slot.")
         .arg(hints.name, hints.example, threshold(band));
 }
 
@@ -88,13 +92,16 @@ QString nameBox(Band band)
 QString memoryButton(Band band)
 {
     return tr("Writes every %1 slot whose frequency is above %2 kHz into the receiver "
-              "memory of the same number (slot 1 into memory 1, ... slot 20 into memory 20)")
+              "memory of the same number (slot 1 into memory 1, ... slot 20 into memory 20). "
+              "Tab reaches it after the band's \"kHz\" buttons.")
         .arg(hintsOf(band).name, threshold(band));
 }
 
 QString portBox(const QString &typedName, const QString &portProblem)
 {
-    QString tip = tr("Serial port: %1\nEnter or \"Open\" opens it.").arg(shownName(typedName));
+    QString tip = tr("Serial port: %1\nEnter or \"Open\" opens it. A click, Down or F4 lists "
+                     "the serial ports.")
+                      .arg(shownName(typedName));
     if (!portProblem.isEmpty())
         tip += '\n' + portProblem;
     return asTyped(tip);

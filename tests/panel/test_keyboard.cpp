@@ -78,11 +78,14 @@ void TestKeyboard::tabReachesEveryControlInOrder()
     QStringList expected{"CommandCOM1", "Text5", "HScroll17"};
     for (const Band band : Bands) {
         const bool fm = band == Band::FM;
+        // Frequency and name row by row, then the tune buttons.
         for (int index = 0; index < SlotCount; ++index) {
-            for (const char *column : fm ? std::array{"Text1", "Command1", "Text2"}
-                                         : std::array{"Text3", "Command2", "Text4"})
+            for (const char *column :
+                 fm ? std::array{"Text1", "Text2"} : std::array{"Text3", "Text4"})
                 expected << QString("%1(%2)").arg(column).arg(index);
         }
+        for (int index = 0; index < SlotCount; ++index)
+            expected << QString("%1(%2)").arg(fm ? "Command1" : "Command2").arg(index);
         expected << (fm ? "Command3" : "Command4");
         for (int row = fm ? 1 : 9, last = row + 7; row <= last; ++row)
             expected << QString("HScroll%1").arg(row);
@@ -106,8 +109,8 @@ void TestKeyboard::keysOnTheFocusedSlider_data()
     QTest::addColumn<int>("property");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("caption");
-    // From "Open": the port box, then the volume; 20 FM rows of three and "Memory" lead to
-    // the first FM slider.
+    // From "Open": the port box, then the volume; 20 FM rows of two, 20 "kHz" buttons and
+    // "Memory" lead to the first FM slider.
     const int volume = 2;
     const int firstFm = volume + 20 * 3 + 2;
     const int filter = firstFm + 8 + 20 * 3 + 2;

@@ -1,0 +1,240 @@
+#include "panelfixture.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QSet>
+
+// What a screen reader gets from the window: a name per control that tells it apart from all
+// others, the sliders' values in the receiver's terms, a value set through the accessibility
+// interface that goes out as a key on the slider would send it, and a focus mark that shows
+// where the keys go.
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyControlHasItsOwnName();
+    void namesTellSlotColumnAndBand_data();
+    void namesTellSlotColumnAndBand();
+    void slidersTellTheProperty_data();
+    void slidersTellTheProperty();
+    void settingAValueIsAKeyStep_data();
+    void settingAValueIsAKeyStep();
+    void focusIsMarkedOnEveryControl();
+};
+
+namespace {
+
+QAccessibleInterface *accessibleOf(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+// The controls a user can reach with the keyboard.
+QList<QWidget *> controls(const PanelFixture &panel)
+{
+    QList<QWidget *> found;
+    for (QWidget *widget : panel.form->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() != Qt::NoFocus && !widget->objectName().isEmpty() &&
+            widget->isVisibleTo(panel.form.get()))
+            found << widget;
+    }
+    return found;
+}
+
+bool showActive(PanelFixture &panel)
+{
+    panel.form->show();
+    QApplication::setActiveWindow(panel.form.get());
+    return QTest::qWaitForWindowActive(panel.form.get());
+}
+
+} // namespace
+
+void TestAccessibility::everyControlHasItsOwnName()
+{
+    PanelFixture panel;
+    panel.start();
+    QHash<QString, QString> owners;
+    QStringList faults;
+    const QList<QWidget *> reachable = controls(panel);
+    // 80 slot boxes, 40 tune buttons, 2 "Memory", 17 sliders, the port box and "Open".
+    QCOMPARE(reachable.size(), 80 + 40 + 2 + 17 + 2);
+    for (QWidget *widget : reachable) {
+        const QString control =
+            widget->objectName() + '(' + widget->property("index").toString() + ')';
+        const QString name = accessibleOf(widget)->text(QAccessible::Name);
+        const QString frame = widget->parentWidget()->property("title").toString();
+        if (name.trimmed().isEmpty() || name.trimmed() == frame.trimmed())
+            faults << control + " is called \"" + name + '"';
+        else if (owners.contains(name))
+            faults << control + " shares \"" + name + "\" with " + owners.value(name);
+        owners.insert(name, control);
+        // The hint, which a screen reader reads after the name.
+        if (accessibleOf(widget)->text(QAccessible::Description) != widget->toolTip())
+            faults << control + " is described otherwise than its hint says";
+    }
+    QCOMPARE(faults, QStringList());
+}
+
+void TestAccessibility::namesTellSlotColumnAndBand_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    const int text = QAccessible::EditableText, button = QAccessible::Button;
+    QTest::newRow("FM frequency") << "Text1" << 4 << "FM slot 5 frequency" << text;
+    QTest::newRow("FM name") << "Text2" << 4 << "FM slot 5 name" << text;
+    QTest::newRow("FM tune") << "Command1" << 4 << "Tune FM slot 5" << button;
+    QTest::newRow("AM frequency, last row") << "Text3" << 19 << "AM slot 20 frequency" << text;
+    QTest::newRow("AM name, first row") << "Text4" << 0 << "AM slot 1 name" << text;
+    QTest::newRow("AM tune") << "Command2" << 9 << "Tune AM slot 10" << button;
+    QTest::newRow("FM Memory") << "Command3" << -1 << "Write FM memories" << button;
+    QTest::newRow("AM Memory") << "Command4" << -1 << "Write AM memories" << button;
+    QTest::newRow("port box") << "Text5" << -1 << "Serial port" << text;
+    QTest::newRow("Open") << "CommandCOM1" << -1 << "Open" << button;
+    QTest::newRow("volume") << "HScroll17" << -1 << "Volume" << int(QAccessible::Slider);
+    QTest::newRow("FM Stereo") << "HScroll2" << -1 << "FM Stereo" << int(QAccessible::Slider);
+    QTest::newRow("AM Mute Rate") << "HScroll11" << -1 << "AM Mute Rate"
+                                  << int(QAccessible::Slider);
+}
+
+void TestAccessibility::namesTellSlotColumnAndBand()
+{
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    PanelFixture panel;
+    panel.start();
+    QWidget *widget = panel.find<QWidget>(control, index);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = accessibleOf(widget);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    // Line edits report themselves editable text; Qt calls that role EditableText.
+    QCOMPARE(int(accessible->role()), role);
+}
+
+void TestAccessibility::slidersTellTheProperty_data()
+{
+    QTest::addColumn<int>("property");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("shown");
+    // A step to the right, then what the value and its text are.
+    QTest::addColumn<int>("rightValue");
+    QTest::addColumn<QString>("rightShown");
+    // clang-format off
+    QTest::newRow("Vol")           <<  0 << 0 <<  63 << 63 << "63 dB"    << 63 << "63 dB";
+    QTest::newRow("FM Deemphasis") <<  1 << 0 <<   2 <<  2 << "2"        <<  2 << "2";
+    QTest::newRow("FM Stereo")     <<  2 << 0 <<  80 << 49 << "49 dBuV"  << 50 << "50 dBuV";
+    QTest::newRow("FM Mono")       <<  3 << 0 <<  80 << 30 << "30 dBuV"  << 31 << "31 dBuV";
+    QTest::newRow("FM Mute Rate")  <<  4 << 0 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
+    QTest::newRow("FM Mute Max")   <<  5 << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
+    QTest::newRow("FM Mute SNR")   <<  6 << 0 <<  25 <<  4 << "4 dB"     <<  5 << "5 dB";
+    QTest::newRow("FM Seek SNR")   <<  7 << 0 <<  20 <<  3 << "3 dB"     <<  4 << "4 dB";
+    QTest::newRow("FM Seek RSSI")  <<  8 << 0 <<  60 << 20 << "20 dBuV"  << 21 << "21 dBuV";
+    QTest::newRow("AM Deemphasis") <<  9 << 0 <<   1 <<  0 << "0"        <<  1 << "1";
+    QTest::newRow("AM Filter")     << 10 << 4 <<   0 <<  3 << "2 kHz"    <<  2 << "3 kHz";
+    QTest::newRow("AM Mute Rate")  << 11 << 4 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
+    QTest::newRow("AM Mute Slope") << 12 << 0 <<   6 <<  2 << "2 dB/dB"  <<  3 << "3 dB/dB";
+    QTest::newRow("AM Mute Max")   << 13 << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
+    QTest::newRow("AM Mute SNR")   << 14 << 0 <<  20 <<  5 << "5 dB"     <<  6 << "6 dB";
+    QTest::newRow("AM Seek SNR")   << 15 << 1 <<  15 <<  5 << "5 dB"     <<  6 << "6 dB";
+    QTest::newRow("AM Seek RSSI")  << 16 << 0 <<  60 << 25 << "25 dBuV"  << 26 << "26 dBuV";
+    // clang-format on
+}
+
+void TestAccessibility::slidersTellTheProperty()
+{
+    QFETCH(int, property);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(QString, shown);
+    QFETCH(int, rightValue);
+    QFETCH(QString, rightShown);
+    PanelFixture panel;
+    panel.start();
+    QScrollBar *slider = panel.form->slider(property);
+    QAccessibleInterface *accessible = accessibleOf(slider);
+    QAccessibleValueInterface *values = accessible->valueInterface();
+    QVERIFY(values);
+    QCOMPARE(values->minimumValue().toInt(), minimum);
+    QCOMPARE(values->maximumValue().toInt(), maximum);
+    QCOMPARE(values->currentValue().toInt(), value);
+    QCOMPARE(values->minimumStepSize().toInt(), 1);
+    QCOMPARE(accessible->text(QAccessible::Value), shown);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(values->currentValue().toInt(), rightValue);
+    QCOMPARE(accessible->text(QAccessible::Value), rightShown);
+    // The label the sighted user reads says the same.
+    QCOMPARE(panel.form->valueLabel(property)->text().trimmed(), rightShown);
+}
+
+void TestAccessibility::settingAValueIsAKeyStep_data()
+{
+    QTest::addColumn<int>("property");
+    QTest::addColumn<int>("key");
+    // The value set through the accessibility interface.
+    QTest::addColumn<int>("value");
+    QTest::newRow("volume one down") << 0 << int(Qt::Key_Left) << 62;
+    QTest::newRow("volume to its start") << 0 << int(Qt::Key_Home) << 0;
+    QTest::newRow("AM filter to the right") << 10 << int(Qt::Key_Right) << 2;
+    QTest::newRow("AM filter to the left end") << 10 << int(Qt::Key_Home) << 4;
+    QTest::newRow("AM filter past the right end") << 10 << int(Qt::Key_End) << -7;
+    QTest::newRow("AM Mute Rate past the top") << 11 << int(Qt::Key_End) << 250;
+    QTest::newRow("AM Seek SNR below its range") << 15 << int(Qt::Key_Home) << 0;
+    QTest::newRow("volume where it is") << 0 << int(Qt::Key_End) << 63;
+}
+
+void TestAccessibility::settingAValueIsAKeyStep()
+{
+    QFETCH(int, property);
+    QFETCH(int, key);
+    QFETCH(int, value);
+    PanelFixture byKey;
+    byKey.start();
+    QTest::keyClick(byKey.form->slider(property), Qt::Key(key));
+
+    PanelFixture byReader;
+    byReader.start();
+    accessibleOf(byReader.form->slider(property))->valueInterface()->setCurrentValue(value);
+    QCOMPARE(byReader.serial.calls, byKey.serial.calls);
+    QCOMPARE(byReader.form->valueLabel(property)->text(), byKey.form->valueLabel(property)->text());
+    // The end of the range sends nothing, whichever way it is asked for.
+    QCOMPARE(byReader.serial.calls.isEmpty(),
+             QTest::currentDataTag() == QString("volume where it is"));
+}
+
+void TestAccessibility::focusIsMarkedOnEveryControl()
+{
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(showActive(panel));
+    // The focus starts on "Open"; each control is drawn without it, then with it.
+    QStringList unmarked;
+    for (QWidget *widget : controls(panel)) {
+        if (widget == panel.form->openButton())
+            continue;
+        const QRect place = widget->geometry();
+        const QImage without = widget->grab().toImage();
+        widget->setFocus(Qt::TabFocusReason);
+        if (!widget->hasFocus())
+            QFAIL(qPrintable(widget->objectName() + " takes no focus"));
+        const QImage with = widget->grab().toImage();
+        if (with == without)
+            unmarked << widget->objectName() + '(' + widget->property("index").toString() + ')';
+        QCOMPARE(widget->geometry(), place);
+        panel.form->openButton()->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(unmarked.join(" "), QString());
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
