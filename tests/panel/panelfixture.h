@@ -41,6 +41,18 @@ struct PanelFixture
         serial.calls.clear();
     }
 
+    // Shows the window with the keyboard focus. On a real display the window system gives
+    // the focus: ask for it once the window is mapped (there is no window manager on the
+    // test's display to do it).
+    bool showActive()
+    {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return false;
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
     // A file in the settings folder.
     QString path(const QString &name) const { return QDir(folder).filePath(name); }
 

@@ -45,13 +45,6 @@ QList<QWidget *> controls(const PanelFixture &panel)
     return found;
 }
 
-bool showActive(PanelFixture &panel)
-{
-    panel.form->show();
-    QApplication::setActiveWindow(panel.form.get());
-    return QTest::qWaitForWindowActive(panel.form.get());
-}
-
 } // namespace
 
 void TestAccessibility::everyControlHasItsOwnName()
@@ -216,7 +209,7 @@ void TestAccessibility::focusIsMarkedOnEveryControl()
 {
     PanelFixture panel;
     panel.start();
-    QVERIFY(showActive(panel));
+    QVERIFY(panel.showActive());
     // The focus starts on "Open"; each control is drawn without it, then with it.
     QStringList unmarked;
     for (QWidget *widget : controls(panel)) {

@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -28,6 +29,8 @@ private slots:
     void portHintsShowTheWholeName();
     void portHintsShowMarkupAsTyped_data();
     void portHintsShowMarkupAsTyped();
+    void hintsWrapAtAReadableWidth_data();
+    void hintsWrapAtAReadableWidth();
     void portBoxShowsTroubleUntilAnsweredAgain_data();
     void portBoxShowsTroubleUntilAnsweredAgain();
 };
@@ -170,6 +173,51 @@ void TestHints::portHintsShowMarkupAsTyped()
 #else
     QSKIP("FIFOs are a POSIX file");
 #endif
+}
+
+void TestHints::hintsWrapAtAReadableWidth_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("portName");
+    QTest::newRow("Memory") << "Command3"
+                            << "";
+    QTest::newRow("a slot's frequency") << "Text3"
+                                        << "";
+    QTest::newRow("a port name that looks like markup") << "Text5"
+                                                        << "<b>ttyUSB0</b> & <i>more</i>";
+}
+
+// The hint under the mouse: no wider than the window, broken into lines, and reading as the
+// plain hint does, every character of a typed name as typed.
+void TestHints::hintsWrapAtAReadableWidth()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, portName);
+    PanelFixture panel;
+    panel.start();
+    if (!portName.isEmpty())
+        panel.form->portBox()->setText(portName);
+    panel.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+    QWidget *widget = panel.find<QWidget>(control, control == "Text5" ? -1 : 0);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &help);
+    QTRY_VERIFY(shownHint());
+    const QLabel *tip = shownHint();
+    QVERIFY2(tip->width() <= panel.form->width(),
+             qPrintable(QString("%1 px wide").arg(tip->width())));
+    // What a screen reader reads as the description is the hint in plain text.
+    const QString plain = widget->accessibleDescription();
+    QVERIFY(!plain.isEmpty());
+    const int lines = plain.count('\n') + 1;
+    QVERIFY2(tip->height() > (lines + 1) * tip->fontMetrics().height(),
+             "the hint is broken into more lines than it has");
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    QCOMPARE(shown.toPlainText(), plain);
+    if (!portName.isEmpty())
+        QVERIFY(plain.contains(portName));
+    QToolTip::hideText();
 }
 
 void TestHints::portBoxShowsTroubleUntilAnsweredAgain_data()

@@ -1,8 +1,11 @@
 #include "panelfixture.h"
 #include "receiverproperties.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QLabel>
+#include <QScreen>
 
 // The window driven from the keyboard alone: Tab reaches every kind of control in the order a
 // user reads the window, the keys move a focused slider one exchange per key, and Enter in
@@ -16,6 +19,11 @@ private slots:
     void keysOnTheFocusedSlider_data();
     void keysOnTheFocusedSlider();
     void clickGivesASliderTheFocus();
+    void tabTypesAStationList_data();
+    void tabTypesAStationList();
+    void enterInAFrequencyBoxTunes();
+    void portListOpens_data();
+    void portListOpens();
     void enterInThePortBoxOpens();
     void ctrlQClosesAsTheCloseBoxDoes();
 };
@@ -29,17 +37,6 @@ QString propertyStream(int property, int value)
                QString::number(48 + n % 10);
     };
     return "112 | " + digits(property) + " 13 | " + digits(value) + " 13 |";
-}
-
-bool showActive(PanelFixture &panel)
-{
-    // On a real display the window system gives the focus: ask for it once the window is
-    // mapped (there is no window manager on the test's display to do it).
-    panel.form->show();
-    if (!QTest::qWaitForWindowExposed(panel.form.get()))
-        return false;
-    panel.form->activateWindow();
-    return QTest::qWaitForWindowActive(panel.form.get());
 }
 
 QWidget *focused()
@@ -74,7 +71,7 @@ void TestKeyboard::tabReachesEveryControlInOrder()
 {
     PanelFixture panel;
     panel.start();
-    QVERIFY(showActive(panel));
+    QVERIFY(panel.showActive());
     QStringList expected{"CommandCOM1", "Text5", "HScroll17"};
     for (const Band band : Bands) {
         const bool fm = band == Band::FM;
@@ -137,7 +134,7 @@ void TestKeyboard::keysOnTheFocusedSlider()
     QFETCH(QString, caption);
     PanelFixture panel;
     panel.start();
-    QVERIFY(showActive(panel));
+    QVERIFY(panel.showActive());
     pressTab(tabs);
     QCOMPARE(focused(), panel.form->slider(property));
     QTest::keyClick(keyboard(), Qt::Key(key));
@@ -158,7 +155,7 @@ void TestKeyboard::clickGivesASliderTheFocus()
 {
     PanelFixture panel;
     panel.start();
-    QVERIFY(showActive(panel));
+    QVERIFY(panel.showActive());
     QScrollBar *stereo = panel.form->slider(2);
     // Just left of the right arrow: the track, a step to the right.
     QTest::mouseClick(stereo, Qt::LeftButton, {},
@@ -168,11 +165,127 @@ void TestKeyboard::clickGivesASliderTheFocus()
     QCOMPARE(panel.serial.stream(), propertyStream(2, 50) + ' ' + propertyStream(2, 51));
 }
 
+void TestKeyboard::tabTypesAStationList_data()
+{
+    QTest::addColumn<int>("band");
+    QTest::newRow("FM") << int(Band::FM);
+    QTest::newRow("AM") << int(Band::AM);
+}
+
+// Names with blanks typed after a Tab land in the name box: no blank reaches a "kHz" button.
+void TestKeyboard::tabTypesAStationList()
+{
+    QFETCH(int, band);
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(panel.showActive());
+    const Band typed = Band(band);
+    QTest::mouseClick(panel.frequencyBox(typed, 0), Qt::LeftButton);
+    QTRY_COMPARE(focused(), panel.frequencyBox(typed, 0));
+    const QStringList stations{"98500", "Radio One Berlin", "101700", "Klassik Radio", "87.5 MHz"};
+    for (const QString &text : stations) {
+        for (const QChar c : text)
+            QTest::keyClick(keyboard(), c.toLatin1());
+        pressTab();
+    }
+    QCOMPARE(panel.frequencyBox(typed, 0)->text(), "98500");
+    QCOMPARE(panel.nameBox(typed, 0)->text(), "Radio One Berlin");
+    QCOMPARE(panel.frequencyBox(typed, 1)->text(), "101700");
+    QCOMPARE(panel.nameBox(typed, 1)->text(), "Klassik Radio");
+    QCOMPARE(panel.frequencyBox(typed, 2)->text(), "87.5 MHz");
+    QCOMPARE(focused(), panel.nameBox(typed, 2));
+    QCOMPARE(panel.serial.calls, QStringList());
+    // Back again the same way.
+    QTest::keyClick(keyboard(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(), panel.frequencyBox(typed, 2));
+    QTest::keyClick(keyboard(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(), panel.nameBox(typed, 1));
+}
+
+// Enter in a frequency box does what the row's "kHz" button does; Enter in a name box nothing.
+void TestKeyboard::enterInAFrequencyBoxTunes()
+{
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(panel.showActive());
+    panel.frequencyBox(Band::AM, 2)->setText("1008");
+    panel.frequencyBox(Band::AM, 3)->setText("1422");
+    panel.find<QPushButton>("Command2", 2)->click();
+    const QStringList byButton = panel.serial.calls;
+    QVERIFY(!byButton.isEmpty());
+    panel.serial.calls.clear();
+    panel.frequencyBox(Band::AM, 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    QCOMPARE(panel.serial.calls, byButton);
+    panel.serial.calls.clear();
+    panel.nameBox(Band::AM, 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    QCOMPARE(panel.serial.calls, QStringList());
+}
+
+void TestKeyboard::portListOpens_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("holding");
+    for (const char *how : {"click", "Down", "F4", "Alt+Down"}) {
+        QTest::newRow(qPrintable(QString("%1, empty box").arg(how))) << how << "";
+        QTest::newRow(qPrintable(QString("%1, box holds a name").arg(how))) << how << "COM1:";
+    }
+}
+
+// The whole list, every port with its description, whatever the box holds, as wide as its
+// longest entry: the box itself is 49 pixels wide.
+void TestKeyboard::portListOpens()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, holding);
+    PanelFixture panel;
+    const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const QString longest = byId + " \u2014 FT232R USB UART on ttyUSB0";
+    panel.form->portSource = [byId] {
+        return QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"},
+                                {byId, "FT232R USB UART on ttyUSB0"}};
+    };
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *box = panel.form->portBox();
+    box->setText(holding);
+    QAbstractItemView *list = box->completer()->popup();
+    if (how == "click") {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    } else {
+        pressTab();
+        QCOMPARE(focused(), box);
+        QVERIFY2(!list->isVisible(), "the list opens only when asked for");
+        QTest::keyClick(keyboard(), how == "F4" ? Qt::Key_F4 : Qt::Key_Down,
+                        how == "Alt+Down" ? Qt::AltModifier : Qt::NoModifier);
+    }
+    QTRY_VERIFY(list->isVisible());
+    QStringList offered;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        offered << list->model()->index(row, 0).data().toString();
+    QCOMPARE(offered, QStringList({"ttyUSB0 \u2014 FT232R USB UART", longest}));
+    QCOMPARE(box->text(), holding);
+    const int needed = list->fontMetrics().horizontalAdvance(longest);
+    const QRect screen = box->screen()->availableGeometry();
+    QTRY_VERIFY2(
+        list->viewport()->width() >= std::min(needed, screen.width() - 40),
+        qPrintable(QString("list %1 px wide, entry %2 px").arg(list->width()).arg(needed)));
+    // Enter on an entry puts its name alone into the box and opens it, as Enter in the box does.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(panel.serial.calls.isEmpty());
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->text(), byId);
+    QCOMPARE(panel.serial.callsOf("OPENCOM"), QStringList{"OPENCOM " + byId + ":38400,N,8,1"});
+}
+
 void TestKeyboard::enterInThePortBoxOpens()
 {
     PanelFixture panel;
     panel.start();
-    QVERIFY(showActive(panel));
+    QVERIFY(panel.showActive());
     pressTab();
     QCOMPARE(focused(), panel.form->portBox());
     QTest::keyClick(keyboard(), Qt::Key_A, Qt::ControlModifier);
@@ -188,7 +301,7 @@ void TestKeyboard::ctrlQClosesAsTheCloseBoxDoes()
 {
     PanelFixture panel;
     panel.start();
-    QVERIFY(showActive(panel));
+    QVERIFY(panel.showActive());
     pressTab(2);
     QTest::keyClick(keyboard(), Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!panel.form->isVisible());
