@@ -171,17 +171,17 @@ void TestProgram::endsAndSaves()
     QTRY_VERIFY_WITH_TIMEOUT(keyboard.connect(), 20000);
 
     // "Open", the port box and the volume slider come first in the tab order, then FM slot 1:
-    // its frequency box, its "kHz" button, its name box. Pressing "kHz" sends the frequency
-    // to the receiver: once it is on the line, every key before it has reached the window.
+    // its frequency box, its name box. Enter in the frequency box tunes, as its "kHz" button
+    // does, and sends the frequency to the receiver: once it is on the line, every key
+    // before it has reached the window.
     keyboard.press(KEY_TAB);
     keyboard.press(KEY_TAB);
     keyboard.press(KEY_TAB);
     keyboard.type(u"98500"_s);
     keyboard.press(KEY_TAB);
-    keyboard.press(KEY_TAB);
     keyboard.type(u"Jazz"_s);
     keyboard.pressWithShift(KEY_TAB);
-    keyboard.press(KEY_SPACE);
+    keyboard.press(KEY_ENTER);
     QByteArray line;
     QTRY_VERIFY_WITH_TIMEOUT((line += pty.receive(1, 20)).contains("98500\r"), 20000);
     QVERIFY2(line.startsWith('f'), line.constData());

@@ -1,0 +1,99 @@
+#!/bin/sh
+# The panel as a screen reader sees it: the real trelmo-radio on this display (run it under
+# tests/support/on-xvfb.sh), with a D-Bus session bus and an accessibility (AT-SPI) bus of its
+# own, on a simulated receiver that COM.ini names, so nothing opens a real serial port. The
+# checks are in screenreader.py, which reads the window through the AT-SPI bus as Orca does.
+#
+#   test_screenreader.sh SOURCE_DIR BUILD_DIR
+set -eu
+top="$1"
+build="$2"
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && sed "s|^|  $(basename "$log" .log): |" "$log"
+    done
+    exit 1
+}
+
+launcher=/usr/libexec/at-spi-bus-launcher
+for tool in dbus-daemon xdotool "$launcher" /usr/bin/python3; do
+    command -v "$tool" >/dev/null || {
+        echo "FAIL: $tool is missing; scripts/install-packages installs it"
+        exit 1
+    }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || {
+    echo "FAIL: python3-pyatspi is missing; scripts/install-packages installs it"
+    exit 1
+}
+[ -n "${DISPLAY:-}" ] || {
+    echo "FAIL: no display; run this under tests/support/on-xvfb.sh"
+    exit 1
+}
+
+work="$(mktemp -d)"
+bus_pid=""
+launcher_pid=""
+sim_pid=""
+panel_pid=""
+# The accessibility bus and its registry are the launcher's children.
+children_of() {
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ parent _ 2>/dev/null <"$stat" || continue
+        [ "$parent" = "$1" ] && echo "$pid"
+    done
+}
+# shellcheck disable=SC2317 # run by the trap
+clean_up() {
+    helpers=""
+    [ -n "$launcher_pid" ] && helpers="$(children_of "$launcher_pid")"
+    for pid in "$panel_pid" "$sim_pid" $helpers "$launcher_pid" "$bus_pid"; do
+        if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap clean_up EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# A session bus of the test's own, so the panel and the reader meet on no one else's bus.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+bus_pid=$!
+tries=0
+until [ -s "$work/bus" ]; do
+    [ "$tries" -lt 100 ] || fail "the session bus did not start"
+    sleep 0.05
+    tries=$((tries + 1))
+done
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
+export DBUS_SESSION_BUS_ADDRESS
+unset AT_SPI_BUS_ADDRESS
+# The launcher starts the accessibility bus and names it on the session bus, where Qt and
+# the reader look for it.
+"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
+launcher_pid=$!
+
+"$build/tools/trelmo-sim" --link "$work/receiver" --log "$work/bytes" >/dev/null 2>"$work/sim.log" &
+sim_pid=$!
+tries=0
+until [ -L "$work/receiver" ]; do
+    [ "$tries" -lt 100 ] || fail "trelmo-sim made no link"
+    sleep 0.05
+    tries=$((tries + 1))
+done
+printf '%s\r\n' "$work/receiver" >"$work/COM.ini"
+
+# Qt's bridge joins the bus only when a screen reader is said to run; here it always does.
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
+    "$build/app/trelmo-radio" --settings-folder "$work" >"$work/panel.log" 2>&1 &
+panel_pid=$!
+
+status=0
+TRELMO_RECEIVER_BYTES="$work/bytes" TRELMO_PANEL_PID="$panel_pid" \
+    /usr/bin/python3 "$top/tests/e2e/screenreader.py" || status=$?
+[ "$status" -eq 0 ] || fail "the screen reader's view of the window is wrong (above)"
+grep -q "COM Interface Error" "$work/panel.log" && fail "the panel did not open the receiver"
+echo "PASS: every control named, every slider's value and range, values set as keys set them"
