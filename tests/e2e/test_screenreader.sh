@@ -38,18 +38,18 @@ bus_pid=""
 launcher_pid=""
 sim_pid=""
 panel_pid=""
-# The accessibility bus and its registry are the launcher's children.
+# The accessibility bus is the launcher's child.
 children_of() {
     for stat in /proc/[0-9]*/stat; do
         read -r pid _ _ parent _ 2>/dev/null <"$stat" || continue
-        [ "$parent" = "$1" ] && echo "$pid"
+        if [ "$parent" = "$1" ]; then echo "$pid"; fi
     done
 }
 # shellcheck disable=SC2317 # run by the trap
 clean_up() {
-    helpers=""
-    [ -n "$launcher_pid" ] && helpers="$(children_of "$launcher_pid")"
-    for pid in "$panel_pid" "$sim_pid" $helpers "$launcher_pid" "$bus_pid"; do
+    buses=""
+    if [ -n "$launcher_pid" ]; then buses="$(children_of "$launcher_pid")"; fi
+    for pid in "$panel_pid" "$sim_pid" $buses "$launcher_pid" "$bus_pid"; do
         if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
     done
     wait 2>/dev/null || true
@@ -60,7 +60,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 # A session bus of the test's own, so the panel and the reader meet on no one else's bus.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
 bus_pid=$!
 tries=0
 until [ -s "$work/bus" ]; do
