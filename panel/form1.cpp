@@ -140,8 +140,12 @@ void Form1::chainTabOrder()
 void Form1::updatePortHints()
 {
     const QString name = m_portBox->text();
-    m_portBox->setToolTip(ToolTips::portBox(name, portProblem(m_portState)));
+    const QString problem = portProblem(m_portState);
+    m_portBox->setToolTip(ToolTips::portBox(name, problem));
     m_openButton->setToolTip(ToolTips::openButton(name));
+    // These hints are rich text; a screen reader reads them as plain text.
+    m_portBox->setAccessibleDescription(ToolTips::portBoxText(name, problem));
+    m_openButton->setAccessibleDescription(ToolTips::openButtonText(name));
 }
 
 void Form1::buildBand(const BandLayout &layout)

@@ -33,6 +33,10 @@ QString shownName(const QString &typedName)
     return typedName.isEmpty() ? tr("(empty)") : typedName;
 }
 
+} // namespace
+
+namespace ToolTips {
+
 // A hint is shown as rich text when it looks like markup. One that holds what the user typed
 // or a file gave is handed over as rich text made from the plain text, so that it shows as
 // it stands: taken as markup, an image named after a FIFO would block the window in opening
@@ -43,10 +47,6 @@ QString asTyped(const QString &hint)
     html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + html + QStringLiteral("</p>");
 }
-
-} // namespace
-
-namespace ToolTips {
 
 QString slider(const ReceiverProperty &property, int number)
 {
@@ -97,19 +97,29 @@ QString memoryButton(Band band)
         .arg(hintsOf(band).name, threshold(band));
 }
 
-QString portBox(const QString &typedName, const QString &portProblem)
+QString portBoxText(const QString &typedName, const QString &portProblem)
 {
     QString tip = tr("Serial port: %1\nEnter or \"Open\" opens it. A click, Down or F4 lists "
                      "the serial ports.")
                       .arg(shownName(typedName));
     if (!portProblem.isEmpty())
         tip += '\n' + portProblem;
-    return asTyped(tip);
+    return tip;
+}
+
+QString openButtonText(const QString &typedName)
+{
+    return tr("Opens the serial port named in the box: %1").arg(shownName(typedName));
+}
+
+QString portBox(const QString &typedName, const QString &portProblem)
+{
+    return asTyped(portBoxText(typedName, portProblem));
 }
 
 QString openButton(const QString &typedName)
 {
-    return asTyped(tr("Opens the serial port named in the box: %1").arg(shownName(typedName)));
+    return asTyped(openButtonText(typedName));
 }
 
 } // namespace ToolTips

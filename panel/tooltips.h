@@ -21,8 +21,15 @@ QString nameBox(Band band);
 QString memoryButton(Band band);
 // The whole name typed, which the narrow box cannot show, and why the port needs attention
 // when it does (empty when it does not). These two hold what the user typed, and come as
-// rich text that shows it as it stands.
+// rich text that shows it as it stands; the ...Text forms are the same in plain text, for
+// screen readers.
 QString portBox(const QString &typedName, const QString &portProblem);
 QString openButton(const QString &typedName);
+QString portBoxText(const QString &typedName, const QString &portProblem);
+QString openButtonText(const QString &typedName);
+
+// Rich text that shows the plain hint as it stands, line breaks kept, and that the toolkit
+// wraps (it shows plain text on one line, however long).
+QString asTyped(const QString &hint);
 
 } // namespace ToolTips

@@ -1,6 +1,9 @@
 #include "wrappedtooltips.h"
 
+#include "tooltips.h"
+
 #include <QHelpEvent>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
@@ -11,21 +14,17 @@ WrappedToolTips::WrappedToolTips(QWidget *window) : QObject(window)
         widget->installEventFilter(this);
 }
 
-QString WrappedToolTips::richText(const QString &plain)
-{
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + plain.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
 bool WrappedToolTips::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
-    if (widget->toolTip().isEmpty())
+    const QString hint = widget->toolTip();
+    // A hint made rich text already (one that holds a typed name) wraps as it is.
+    if (hint.isEmpty() || Qt::mightBeRichText(hint))
         return false;
     const auto *help = static_cast<QHelpEvent *>(event);
-    QToolTip::showText(help->globalPos(), richText(widget->toolTip()), widget, QRect(),
+    QToolTip::showText(help->globalPos(), ToolTips::asTyped(hint), widget, QRect(),
                        widget->toolTipDuration());
     return true;
 }

@@ -147,6 +147,8 @@ def main():
         check(name.strip() != "", f"a {role} without a name")
         check(name not in found, f"two controls are called {name!r}")
         check(node.description.strip() != "", f"{name!r} has no description")
+        check("<p" not in node.description and "&amp;" not in node.description,
+              f"{name!r} is described in markup: {node.description!r}")
         found[name] = role
         if role == "slider":
             sliders[name] = node

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QTextDocument>
 
 // What a screen reader gets from the window: a name per control that tells it apart from all
 // others, the sliders' values in the receiver's terms, a value set through the accessibility
@@ -45,6 +46,17 @@ QList<QWidget *> controls(const PanelFixture &panel)
     return found;
 }
 
+// The hint as its reader sees it: rich text (a hint that holds a typed name) as it shows.
+QString plainHint(const QWidget *widget)
+{
+    const QString hint = widget->toolTip();
+    if (!Qt::mightBeRichText(hint))
+        return hint;
+    QTextDocument shown;
+    shown.setHtml(hint);
+    return shown.toPlainText();
+}
+
 } // namespace
 
 void TestAccessibility::everyControlHasItsOwnName()
@@ -66,8 +78,8 @@ void TestAccessibility::everyControlHasItsOwnName()
         else if (owners.contains(name))
             faults << control + " shares \"" + name + "\" with " + owners.value(name);
         owners.insert(name, control);
-        // The hint, which a screen reader reads after the name.
-        if (accessibleOf(widget)->text(QAccessible::Description) != widget->toolTip())
+        // The hint, which a screen reader reads after the name, in plain text.
+        if (accessibleOf(widget)->text(QAccessible::Description) != plainHint(widget))
             faults << control + " is described otherwise than its hint says";
     }
     QCOMPARE(faults, QStringList());

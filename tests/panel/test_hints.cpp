@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -207,7 +208,8 @@ void TestHints::hintsWrapAtAReadableWidth()
     QVERIFY2(tip->width() <= panel.form->width(),
              qPrintable(QString("%1 px wide").arg(tip->width())));
     // What a screen reader reads as the description is the hint in plain text.
-    const QString plain = widget->accessibleDescription();
+    const QString plain =
+        QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
     QVERIFY(!plain.isEmpty());
     const int lines = plain.count('\n') + 1;
     QVERIFY2(tip->height() > (lines + 1) * tip->fontMetrics().height(),
