@@ -59,15 +59,22 @@ trap clean_up EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# Waits up to 5 s for the shell test "$@" to hold.
+await() {
+    what="$1"
+    shift
+    tries=0
+    until "$@"; do
+        [ "$tries" -lt 100 ] || fail "$what"
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+}
+
 # A session bus of the test's own, so the panel and the reader meet on no one else's bus.
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
 bus_pid=$!
-tries=0
-until [ -s "$work/bus" ]; do
-    [ "$tries" -lt 100 ] || fail "the session bus did not start"
-    sleep 0.05
-    tries=$((tries + 1))
-done
+await "the session bus did not start" test -s "$work/bus"
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
 export DBUS_SESSION_BUS_ADDRESS
 unset AT_SPI_BUS_ADDRESS
@@ -78,12 +85,7 @@ launcher_pid=$!
 
 "$build/tools/trelmo-sim" --link "$work/receiver" --log "$work/bytes" >/dev/null 2>"$work/sim.log" &
 sim_pid=$!
-tries=0
-until [ -L "$work/receiver" ]; do
-    [ "$tries" -lt 100 ] || fail "trelmo-sim made no link"
-    sleep 0.05
-    tries=$((tries + 1))
-done
+await "trelmo-sim made no link" test -L "$work/receiver"
 printf '%s\r\n' "$work/receiver" >"$work/COM.ini"
 
 # Qt's bridge joins the bus only when a screen reader is said to run; here it always does.
