@@ -21,6 +21,13 @@ const QCommandLineOption
                  "Keep them in the user's configuration folder (on Linux ~/.config/trelmo-radio). "
                  "Without either option they live in the folder the program is started from.");
 
+const QCommandLineOption
+    Port("port",
+         "Open <name> at start-up instead of the port in COM.ini, as if typed into the port box "
+         "and opened: a serial port (ttyUSB0, /dev/serial/by-id/..., COM3) or a port on another "
+         "computer (rfc2217://HOST:PORT, socket://HOST:PORT).",
+         "name");
+
 void describe(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
@@ -29,6 +36,7 @@ void describe(QCommandLineParser &parser)
     parser.addVersionOption();
     parser.addOption(SettingsFolder);
     parser.addOption(UserSettings);
+    parser.addOption(Port);
 }
 
 // A mistake on the command line: said on standard error, ended with status 2.
@@ -91,6 +99,16 @@ QString settingsFolder(const QStringList &arguments, QString *error)
         return QString();
     }
     return QDir(folder).absolutePath();
+}
+
+std::optional<QString> portName(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    parser.parse(arguments);
+    if (!parser.isSet(Port))
+        return std::nullopt;
+    return parser.value(Port);
 }
 
 } // namespace CommandLine

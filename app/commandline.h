@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // What trelmo-radio is told on its command line. --help and --version are answered and end the
 // program before any window system is touched, so they work without a display.
@@ -18,5 +19,8 @@ void answerAndExitIfAsked(int argc, char *argv[]);
 // --user-settings for the user's configuration folder, otherwise the working directory.
 // Empty, with error set, when the folder cannot be made.
 QString settingsFolder(const QStringList &arguments, QString *error);
+
+// --port NAME: the port to open at start-up instead of the port file's.
+std::optional<QString> portName(const QStringList &arguments);
 
 } // namespace CommandLine

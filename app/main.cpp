@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     Form1 window(serial, folder);
     closeOnStopSignals(window);
     const SaveOnLostDisplay saveOnLostDisplay(window);
-    window.startUp();
+    window.startUp(CommandLine::portName(QApplication::arguments()));
     // A stop signal while "COM Interface Error" was up has closed the window already.
     if (window.isShutDown())
         return 0;

@@ -66,17 +66,20 @@ void ControlPanel::commandsOver()
     m_view.showBusy(false);
 }
 
-void ControlPanel::startUp()
+void ControlPanel::startUp(const std::optional<QString> &portName)
 {
     // Through the queue, so that a close asked for while a message box is up waits until
     // the station lists are loaded and then saves them.
-    m_queue.request([this] { runStartUp(); });
+    m_queue.request([this, portName] { runStartUp(portName); });
 }
 
-void ControlPanel::runStartUp()
+void ControlPanel::runStartUp(const std::optional<QString> &portName)
 {
     m_portName = DefaultPortName;
     guarded([this] { readPortFile(); });
+    // Kept at exit as a name opened with "Open" would be.
+    if (portName)
+        m_portName = *portName;
     guarded([this] { m_view.setPortBoxText(m_portName); });
     QString connectString;
     guarded([&] { connectString = m_portName + LineSettings; });
@@ -174,7 +177,25 @@ void ControlPanel::drainTick()
         }
         return;
     }
+    if (m_portState == PortState::Gone)
+        lookForGonePort();
     drain();
+}
+
+// Between commands, once a tick: a port that has gone is opened again as soon as it is back.
+// A command asked for meanwhile is not kept for then; it goes to the closed port as ever.
+void ControlPanel::lookForGonePort()
+{
+    const SerialLibrary::Reopening found = m_serial.reopenIfBack();
+    if (!found.reopened)
+        return;
+    if (!found.movedTo.isEmpty()) {
+        m_portName = found.movedTo;
+        m_view.setPortBoxText(m_portName);
+    }
+    m_serial.TIMEINIT();
+    m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
+    setPortState(PortState::Answering);
 }
 
 void ControlPanel::drain()

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class PanelView;
 class QTimer;
@@ -30,8 +31,9 @@ public:
     ~ControlPanel() override;
 
     // Runs once, before the window is first shown: reads the port file, opens the port,
-    // loads the station lists. Nothing is sent to the receiver.
-    void startUp();
+    // loads the station lists. Nothing is sent to the receiver. A port name given here (the
+    // command line's) is opened instead of the port file's, as if typed and opened.
+    void startUp(const std::optional<QString> &portName = std::nullopt);
     // "Open": reopens the port under the name in the port box, as it reads now.
     void pressOpen();
     void commitSlider(int property, int16_t value);
@@ -69,8 +71,9 @@ signals:
     void closeDue();
 
 private:
-    void runStartUp();
+    void runStartUp(const std::optional<QString> &portName);
     void drain();
+    void lookForGonePort();
     void waitPass();
     void commandsOver();
     void openPort(const QString &name);

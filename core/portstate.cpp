@@ -12,8 +12,9 @@ QString portProblem(PortState state)
                                            "Not open: type the port's name and press Enter.");
     case PortState::Gone:
         return QCoreApplication::translate(
-            "PortState", "Gone: the system took the port away (adapter unplugged?). Plug it "
-                         "in and press Enter.");
+            "PortState",
+            "Gone: the port was taken away (adapter unplugged? connection lost?). The panel "
+            "looks for it every second and opens it again when it is back.");
     case PortState::NoReply:
         return QCoreApplication::translate(
             "PortState", "No reply to the last command: is the receiver on and connected?");

@@ -59,7 +59,10 @@ NetworkProblem problemOf(TcpConnect::Result result)
 
 } // namespace
 
-NetworkTransport::NetworkTransport(WaitPass &waitPass) : m_waitPass(waitPass) {}
+NetworkTransport::NetworkTransport(WaitPass &waitPass, int openTimeoutMs)
+    : m_waitPass(waitPass), m_openTimeoutMs(openTimeoutMs)
+{
+}
 
 NetworkTransport::~NetworkTransport()
 {
@@ -81,7 +84,7 @@ bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
         failure.network = NetworkProblem::BadAddress;
         return false;
     }
-    const QDeadlineTimer deadline(NetworkAddress::OpenTimeoutMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline(m_openTimeoutMs, Qt::PreciseTimer);
     if (!connectSocket(*address, deadline, failure))
         return false;
     m_telnet = address->protocol == NetworkAddress::Protocol::Telnet;

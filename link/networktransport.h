@@ -22,7 +22,9 @@ struct OpenFailure;
 class NetworkTransport : public Transport
 {
 public:
-    explicit NetworkTransport(WaitPass &waitPass);
+    // Connecting, the TLS handshake and the telnet negotiation together take at most
+    // openTimeoutMs.
+    NetworkTransport(WaitPass &waitPass, int openTimeoutMs);
     ~NetworkTransport() override;
 
     bool open(const ConnectString &settings, OpenFailure &failure) override;
@@ -48,6 +50,7 @@ private:
     void dropLostConnectionLater();
 
     WaitPass &m_waitPass;
+    int m_openTimeoutMs;
     // The context of name lookups and queued closes: gone with the transport.
     QObject m_context;
     std::unique_ptr<QTcpSocket> m_socket;

@@ -3,6 +3,7 @@
 #include "openerror.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,17 @@ public:
     // False before the first open, after a failed one and once the system has taken the
     // port away.
     virtual bool isOpen() const = 0;
+
+    // After the port that OPENCOM opened last has gone (isOpen() false without a CLOSECOM):
+    // looks once whether it is back and reopens it if so. A USB adapter is recognised by its
+    // vendor, product and serial number, also under a new device name (then in movedTo);
+    // one without a serial number only under its own name; a network port by its address.
+    struct Reopening
+    {
+        bool reopened = false;
+        QString movedTo;
+    };
+    virtual Reopening reopenIfBack() { return {}; }
 
     // What is known of why the last OPENCOM gave 0, for telling the user; nothing when the
     // library cannot say.

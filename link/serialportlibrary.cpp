@@ -1,6 +1,7 @@
 #include "serialportlibrary.h"
 
 #include "connectstring.h"
+#include "networkaddress.h"
 #include "networktransport.h"
 #include "serialtransport.h"
 
@@ -14,7 +15,7 @@ constexpr qint64 InBufferMost = 32767;
 
 } // namespace
 
-SerialPortLibrary::SerialPortLibrary() = default;
+SerialPortLibrary::SerialPortLibrary() : m_portList(PortIdentity::systemPorts) {}
 
 SerialPortLibrary::~SerialPortLibrary() = default;
 
@@ -27,18 +28,59 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     if (!settings)
         return 0;
 
-    if (settings->network)
-        m_transport = std::make_unique<NetworkTransport>(m_waitPass);
-    else
-        m_transport = std::make_unique<SerialTransport>(m_waitPass);
-    if (!m_transport->open(*settings, *m_openFailure))
+    m_lastOpened.reset();
+    if (!openTransport(*settings, NetworkAddress::OpenTimeoutMs, *m_openFailure))
         return 0;
     m_openFailure.reset();
+    m_lastOpened = settings;
+    if (!settings->network)
+        m_lastPort = PortIdentity::identify(settings->devicePath, m_portList());
+    return 1;
+}
+
+bool SerialPortLibrary::openTransport(const ConnectString &settings, int networkTimeoutMs,
+                                      OpenFailure &failure)
+{
+    m_transport.reset();
+    if (settings.network)
+        m_transport = std::make_unique<NetworkTransport>(m_waitPass, networkTimeoutMs);
+    else
+        m_transport = std::make_unique<SerialTransport>(m_waitPass);
+    if (!m_transport->open(settings, failure))
+        return false;
     m_lastLook.invalidate();
     m_sentSinceDrain = false;
     m_lineFeedMayFollow = false;
     m_lineStalled = false;
-    return 1;
+    return true;
+}
+
+// Looks once; a network port by its address, a serial port by what identifies it. Nothing is
+// told when it is not back: the next look may find it.
+SerialLibrary::Reopening SerialPortLibrary::reopenIfBack()
+{
+    if (isOpen() || !m_lastOpened)
+        return {};
+    ConnectString settings = *m_lastOpened;
+    if (!settings.network) {
+        const std::optional<QString> device =
+            PortIdentity::deviceToReopen(m_lastPort, m_portList());
+        if (!device)
+            return {};
+        settings.devicePath = *device;
+    }
+    OpenFailure failure;
+    if (!openTransport(settings, ReopenTimeoutMs, failure))
+        return {};
+    const bool moved = settings.devicePath != m_lastOpened->devicePath;
+    m_lastOpened = settings;
+    m_lastPort.device = settings.devicePath;
+    return {true, moved ? settings.devicePath : QString()};
+}
+
+void SerialPortLibrary::setPortList(std::function<QList<SystemPort>()> ports)
+{
+    m_portList = std::move(ports);
 }
 
 std::optional<OpenFailure> SerialPortLibrary::lastOpenFailure() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectstring.h"
+#include "portidentity.h"
 #include "seriallibrary.h"
 #include "waitpass.h"
 
@@ -30,6 +32,10 @@ public:
     void beginCommand() override { m_lineStalled = false; }
     void setWaitPass(std::function<void()> pass, int intervalMs) override;
     std::optional<OpenFailure> lastOpenFailure() const override;
+    Reopening reopenIfBack() override;
+    // Where reopenIfBack() finds the serial ports the system has; the system's own list
+    // unless a test puts a stand-in here.
+    void setPortList(std::function<QList<SystemPort>()> ports);
     ReplyCounts replyCounts() const override { return m_replyCounts; }
 
     bool isOpen() const override;
@@ -41,10 +47,14 @@ public:
     // The driver of the open port took the request for low latency (see OPENCOM).
     bool hasLowLatency() const;
 
+    // A network port that is looked for again gets this long to answer, so that a host that
+    // has gone keeps the window from the user's input for no longer than this a second.
+    static constexpr int ReopenTimeoutMs = 500;
     // INBUFFER and READBYTE look at the device for new bytes at most this often.
     static constexpr qint64 LookIntervalNs = 1000 * 1000;
 
 private:
+    bool openTransport(const ConnectString &settings, int networkTimeoutMs, OpenFailure &failure);
     bool readLine(QByteArray &reply);
     void lookForInput(qint64 enough);
     bool takeLine(QByteArray &reply);
@@ -67,4 +77,8 @@ private:
     bool m_lineStalled = false;
     quint64 m_bytesNotSent = 0;
     QElapsedTimer m_lastLook;
+    // The port as it was last opened by OPENCOM or found again, and what identified it then.
+    std::optional<ConnectString> m_lastOpened;
+    SystemPort m_lastPort;
+    std::function<QList<SystemPort>()> m_portList;
 };

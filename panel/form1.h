@@ -35,7 +35,11 @@ public:
 
     // Runs once, before the window is first shown: reads the port file, opens the port,
     // loads the station lists.
-    void startUp() { m_panel.startUp(); }
+    // A port name given here is opened instead of the port file's, as if typed and opened.
+    void startUp(const std::optional<QString> &portName = std::nullopt)
+    {
+        m_panel.startUp(portName);
+    }
     // True once the window has closed the port and saved the settings files.
     bool isShutDown() const { return m_panel.isShutDown(); }
     // The window system is gone and the program ends now: closes the port and saves the

@@ -15,6 +15,7 @@ private slots:
     void startUpOrder_data();
     void startUpOrder();
     void settingsLiveInTheFolderHandedIn();
+    void portGivenAtStartUpIsOpenedAndKept();
     void memoryRunWritesQualifyingSlots_data();
     void memoryRunWritesQualifyingSlots();
     void closeWhileBusyWaitsForTheRun();
@@ -90,6 +91,23 @@ void TestControlPanel::settingsLiveInTheFolderHandedIn()
     QFile stations(p.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().endsWith("\r\nlast\r\n"));
+}
+
+// The command line's port is taken as if typed into the port box and opened: opened instead
+// of the port file's, shown in the box, written to the port file at exit.
+void TestControlPanel::portGivenAtStartUpIsOpenedAndKept()
+{
+    Panel p;
+    QFile port(p.path("COM.ini"));
+    QVERIFY(port.open(QIODevice::WriteOnly));
+    port.write("ttyUSB3\r\n");
+    port.close();
+    p.panel.startUp(QString("rfc2217://[::1]:2000"));
+    QCOMPARE(p.serial.callsOf("OPENCOM"), QStringList{"OPENCOM rfc2217://[::1]:2000:38400,N,8,1"});
+    QCOMPARE(p.view.portBox, QString("rfc2217://[::1]:2000"));
+    QVERIFY(p.panel.requestClose());
+    QVERIFY(port.open(QIODevice::ReadOnly));
+    QCOMPARE(port.readAll(), QByteArray("rfc2217://[::1]:2000\r\n"));
 }
 
 void TestControlPanel::memoryRunWritesQualifyingSlots_data()

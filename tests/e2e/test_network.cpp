@@ -31,6 +31,7 @@ private slots:
     void openFailuresSayWhy_data();
     void openFailuresSayWhy();
     void givesUpOnAHostThatDoesNotAnswer();
+    void ser2netEndedDuringARun_data();
     void ser2netEndedDuringARun();
 
 private:
@@ -317,9 +318,17 @@ void TestNetwork::givesUpOnAHostThatDoesNotAnswer()
 // ser2net ends in the middle of a memory run: no read waits for its time-out from then on
 // (the slots left would cost 300 ms for each of their three replies on top of their pauses,
 // 20 slots' pauses alone take some 6 s), nothing spins, the port shows "Gone", and "Open"
-// connects again once ser2net is back.
+// connects again once ser2net is back, by itself or on "Open".
+void TestNetwork::ser2netEndedDuringARun_data()
+{
+    QTest::addColumn<bool>("pressOpen");
+    QTest::newRow("by itself") << false;
+    QTest::newRow("Open") << true;
+}
+
 void TestNetwork::ser2netEndedDuringARun()
 {
+    QFETCH(bool, pressOpen);
     NetworkFixture panel;
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
@@ -350,10 +359,14 @@ void TestNetwork::ser2netEndedDuringARun()
 
     QString error;
     QVERIFY2(panel.ser2net.restart(&error), qPrintable(error));
-    panel.messages.clear();
-    form.openButton()->click();
+    if (pressOpen) {
+        form.openButton()->click();
+        QVERIFY(panel.serial.isOpen());
+    } else {
+        // The panel looks once a second.
+        QTRY_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), 2600);
+    }
     QCOMPARE(panel.messages, QStringList());
-    QVERIFY(panel.serial.isOpen());
     const qsizetype before = panel.sim.receivedBytes().size();
     QTest::keyClick(form.slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 2000));
