@@ -18,8 +18,20 @@
 
 namespace {
 
+// Drops the oldest entries once there are twice as many as are kept, so that keeping the last
+// ones costs a move now and then, not one per entry.
+template <typename List> void keepLast(List &list, qsizetype kept)
+{
+    if (list.size() > 2 * kept)
+        list.remove(0, list.size() - kept);
+}
+
 constexpr qsizetype longReplySize = 64 * 1024;
 constexpr qsizetype floodChunkSize = 4096;
+// Bytes read from the line that have not been taken yet (on a paced line, still crossing it).
+// Past this many the receiver reads no more until they are taken, as a line carries no more
+// than its speed; the rest waits in the pseudo-terminal.
+constexpr qsizetype arrivingMost = 64 * 1024;
 
 // Lines that follow each command letter; any other letter is answered and stands alone.
 int linesAfter(char letter)
@@ -270,7 +282,7 @@ void SimReceiver::pollOnce()
     queueUnsolicited(now);
     const qint64 writeAt = nextWriteUs();
     const bool writeNow = writeAt >= 0 && writeAt <= now;
-    const short readEvents = readingStopped() ? 0 : POLLIN;
+    const short readEvents = readingStopped() || m_arriving.size() >= arrivingMost ? 0 : POLLIN;
     pollfd fds[2] = {{m_wakeRead, POLLIN, 0},
                      {m_masterFd, short(readEvents | (writeNow ? POLLOUT : 0)), 0}};
     // Paced bytes are due every 260 microseconds, finer than poll's milliseconds.
@@ -327,7 +339,7 @@ void SimReceiver::readLine()
 {
     const bool paced = options().paced;
     char buffer[4096];
-    while (!readingStopped()) {
+    while (!readingStopped() && m_arriving.size() < arrivingMost) {
         const int stopAfter = options().stopReadingAfterBytes;
         const qint64 room = stopAfter > 0 ? stopAfter - m_taken : qint64(sizeof buffer);
         const size_t wanted = size_t(std::min<qint64>(room, qint64(sizeof buffer)));
@@ -365,6 +377,9 @@ void SimReceiver::takeArrived(qint64 now)
             m_received.append(char(b.value));
             m_records.append(b);
         }
+        m_receivedCount += bytes.size();
+        keepLast(m_received, HistoryBytes);
+        keepLast(m_records, HistoryBytes);
         m_changed.wakeAll();
     }
     for (const ReceivedByte &b : bytes) {
@@ -387,7 +402,8 @@ void SimReceiver::takeByte(quint8 value, qint64 atUs)
         return;
     }
     if (value != quint8(ReceiverCommands::LineEnd)) {
-        m_lineBytes.append(char(value));
+        if (m_lineBytes.size() < LineBytesKept)
+            m_lineBytes.append(char(value));
         return;
     }
     m_current.lines.append(m_lineBytes);
@@ -404,6 +420,8 @@ void SimReceiver::finishCommand(qint64 atUs)
     {
         QMutexLocker lock(&m_mutex);
         m_commands.append(m_current);
+        ++m_commandCount;
+        keepLast(m_commands, HistoryCommands);
         m_changed.wakeAll();
     }
     if (m_onCommand)
@@ -474,6 +492,7 @@ void SimReceiver::writeDue()
         if (head.reply && head.written == 0) {
             QMutexLocker lock(&m_mutex);
             m_replyTimes.append(now);
+            keepLast(m_replyTimes, HistoryCommands);
             m_changed.wakeAll();
         }
         // The next paced byte follows this one by a byte's time from when it really left.
@@ -517,6 +536,12 @@ QList<SimReceiver::Command> SimReceiver::commands() const
     return m_commands;
 }
 
+qint64 SimReceiver::receivedCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_receivedCount;
+}
+
 bool SimReceiver::waitUntil(const std::function<bool()> &done, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -530,10 +555,10 @@ bool SimReceiver::waitUntil(const std::function<bool()> &done, int timeoutMs) co
 
 bool SimReceiver::waitForCommands(int count, int timeoutMs) const
 {
-    return waitUntil([&] { return m_commands.size() >= count; }, timeoutMs);
+    return waitUntil([&] { return m_commandCount >= count; }, timeoutMs);
 }
 
 bool SimReceiver::waitForBytes(int count, int timeoutMs) const
 {
-    return waitUntil([&] { return m_received.size() >= count; }, timeoutMs);
+    return waitUntil([&] { return m_receivedCount >= count; }, timeoutMs);
 }

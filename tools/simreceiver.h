@@ -86,10 +86,19 @@ public:
     // CLOCK_MONOTONIC in microseconds: one clock for every record, in every process.
     static qint64 nowUs();
 
+    // The receiver keeps a bounded history, so that a long run or a flood of bytes does not
+    // fill the memory: the last HistoryBytes received bytes and their records, the last
+    // HistoryCommands commands and as many reply times, the first LineBytesKept bytes of a
+    // line. The counts below and the waits count everything.
+    static constexpr qsizetype HistoryBytes = 1 << 20;
+    static constexpr qsizetype HistoryCommands = 1 << 14;
+    static constexpr qsizetype LineBytesKept = 1 << 16;
+
     QByteArray receivedBytes() const;
     QList<ReceivedByte> receivedRecords() const;
     QList<qint64> replyTimesUs() const; // when the first byte of each reply was written
     QList<Command> commands() const;    // complete commands only
+    qint64 receivedCount() const;       // every byte received since start()
     bool waitForCommands(int count, int timeoutMs) const;
     bool waitForBytes(int count, int timeoutMs) const;
 
@@ -131,6 +140,8 @@ private:
     QList<ReceivedByte> m_records;
     QList<qint64> m_replyTimes;
     QList<Command> m_commands;
+    qint64 m_receivedCount = 0;
+    qint64 m_commandCount = 0;
     bool m_running = false; // the receiver's thread is serving the line
 
     // Owned by the receiver's thread while it runs.

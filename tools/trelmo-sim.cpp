@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -162,15 +163,27 @@ QByteArray commandLine(const SimReceiver::Command &command, qint64 startUs)
     return line;
 }
 
-// The receiver's own thread prints and logs as things happen.
+// Set once the log could not be written; the receiver goes on without it.
+std::atomic<bool> logFailed = false;
+
+// The receiver's own thread prints and logs as things happen. A log that cannot be written (a
+// full disk, a file-size limit) is told at once, with the reason, and the program ends with
+// status 1 in the end: a log with a hole in it must not pass for a whole one.
 void attachOutput(SimReceiver &sim, QFile *log)
 {
     const qint64 startUs = SimReceiver::nowUs();
     SimReceiver::ByteHandler onByte;
     if (log) {
         onByte = [log](const SimReceiver::ReceivedByte &b) {
-            log->write(QByteArray::number(b.atUs) + ' ' + QByteArray::number(b.value) + '\n');
-            log->flush();
+            if (logFailed)
+                return;
+            const QByteArray line =
+                QByteArray::number(b.atUs) + ' ' + QByteArray::number(b.value) + '\n';
+            if (log->write(line) == line.size() && log->flush())
+                return;
+            logFailed = true;
+            std::fprintf(stderr, "trelmo-sim: cannot write the log %s: %s; logging stops.\n",
+                         qPrintable(log->fileName()), qPrintable(log->errorString()));
         };
     }
     sim.setHandlers(onByte, [startUs](const SimReceiver::Command &command) {
@@ -244,5 +257,10 @@ int main(int argc, char *argv[])
     sim.stop();
     if (!setup.linkPath.isEmpty())
         removeLink(slave, setup.linkPath);
-    return 0;
+    if (log.isOpen() && !logFailed && !log.flush()) {
+        logFailed = true;
+        std::fprintf(stderr, "trelmo-sim: cannot write the log %s: %s\n", qPrintable(setup.logPath),
+                     qPrintable(log.errorString()));
+    }
+    return logFailed ? 1 : 0;
 }

@@ -37,6 +37,22 @@ public:
     {
         return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     }
+    // Sends all of it, waiting for room on the line up to the time given.
+    bool sendAll(const QByteArray &bytes, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        qsizetype sent = 0;
+        while (sent < bytes.size() && !deadline.hasExpired()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (n > 0) {
+                sent += n;
+                continue;
+            }
+            pollfd room{m_fd, POLLOUT, 0};
+            ::poll(&room, 1, 10);
+        }
+        return sent == bytes.size();
+    }
 
     // Reads until count bytes are in or the time is up; count < 0 reads for the whole time.
     QByteArray read(int count, int timeoutMs)
@@ -110,6 +126,10 @@ private slots:
     void vanishHangsUpTheLine_data();
     void vanishHangsUpTheLine();
     void programPrintsCommandsAndRemovesLink();
+    void historyStaysBounded();
+    void programMemoryStaysBounded();
+    void logWriteErrorIsTold_data();
+    void logWriteErrorIsTold();
 };
 
 void TestSim::answersLetterAndEachLine_data()
@@ -473,6 +493,118 @@ void TestSim::programPrintsCommandsAndRemovesLink()
         values.append(fields[1].toInt());
     }
     QCOMPARE(values, (QList<int>{102, 53, 51, 49, 13}));
+}
+
+// A long run, or a receiver fed without end: what it keeps of the past stays bounded, while the
+// counts and the waits go on counting everything; one endless line is kept only in part.
+void TestSim::historyStaysBounded()
+{
+    SimReceiver sim;
+    QVERIFY(sim.start());
+    SlaveEnd port(sim.slavePath());
+    QVERIFY(port.fd() >= 0);
+    const qint64 total = 3 * SimReceiver::HistoryBytes;
+    // One tune whose frequency line never ends, then a line end and a second command.
+    QVERIFY(port.send("f"));
+    const QByteArray chunk(64 * 1024, '1');
+    for (qint64 sent = 0; sent < total; sent += chunk.size())
+        QVERIFY(port.sendAll(chunk, 5000));
+    QVERIFY(port.send("\rf531\r"));
+    QVERIFY(sim.waitForBytes(int(1 + total + 6), 20000));
+    QVERIFY(sim.waitForCommands(2, 5000));
+
+    QCOMPARE(sim.receivedCount(), 1 + total + 6);
+    const QByteArray kept = sim.receivedBytes();
+    QVERIFY(kept.size() <= 2 * SimReceiver::HistoryBytes);
+    QVERIFY(kept.endsWith("1111\rf531\r"));
+    QCOMPARE(sim.receivedRecords().size(), kept.size());
+    const QList<SimReceiver::Command> commands = sim.commands();
+    QCOMPARE(commands.size(), 2);
+    QCOMPARE(commands.at(0).lines.value(0).size(), SimReceiver::LineBytesKept);
+    QCOMPARE(commands.at(1).lines, QList<QByteArray>{"531"});
+}
+
+namespace {
+
+// The resident memory of a process, in KiB; -1 when the system does not tell.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// 20 MB sent to the simulated receiver as one endless frequency line: it keeps its bounded
+// history, reads no faster than it takes, and stays small.
+void TestSim::programMemoryStaysBounded()
+{
+    QProcess program;
+    program.start(TRELMO_SIM_PATH, QStringList{});
+    QVERIFY(program.waitForStarted());
+    QDeadlineTimer started(5000);
+    while (!program.canReadLine() && program.waitForReadyRead(int(started.remainingTime())))
+        ;
+    const QString slave = QString::fromLocal8Bit(program.readLine().trimmed());
+    QVERIFY2(slave.startsWith('/'), qPrintable(slave));
+    SlaveEnd port(slave);
+    QVERIFY(port.fd() >= 0);
+    QVERIFY(port.send("f"));
+    const QByteArray chunk(64 * 1024, '1');
+    for (qint64 sent = 0; sent < 20 * 1000 * 1000; sent += chunk.size())
+        QVERIFY(port.sendAll(chunk, 10000));
+    const qint64 resident = residentKiB(program.processId());
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    if (resident < 0)
+        QSKIP("the system does not tell a process's resident memory");
+    // Everything kept with its time would take 320 MB and more.
+    QVERIFY2(resident < 150 * 1024, qPrintable(QString::number(resident) + " KiB"));
+}
+
+void TestSim::logWriteErrorIsTold_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a full disk") << "/dev/full" << qt_error_string(ENOSPC);
+}
+
+// A log that cannot be written is told, with the reason, and the program's status says so;
+// the receiver goes on answering.
+void TestSim::logWriteErrorIsTold()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, reason);
+    QProcess program;
+    program.start(TRELMO_SIM_PATH, {"--log", log});
+    QVERIFY(program.waitForStarted());
+    QDeadlineTimer started(5000);
+    while (!program.canReadLine() && program.waitForReadyRead(int(started.remainingTime())))
+        ;
+    const QString slave = QString::fromLocal8Bit(program.readLine().trimmed());
+    QVERIFY2(slave.startsWith('/'), qPrintable(slave));
+    {
+        SlaveEnd port(slave);
+        QVERIFY(port.fd() >= 0);
+        QVERIFY(port.send("f"));
+        QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
+        QVERIFY(port.send("531\r"));
+        QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
+    }
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(err.contains("cannot write the log " + log.toLocal8Bit()), err.constData());
+    QVERIFY2(err.contains(reason.toLocal8Bit()), err.constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSim)
