@@ -1,16 +1,29 @@
 #include "commandqueue.h"
 
-void CommandQueue::request(Request request)
+#include <algorithm>
+
+void CommandQueue::request(Request request, int mergeKey)
 {
-    m_waiting.push_back(std::move(request));
+    if (mergeKey != NoMergeKey) {
+        const auto same = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Waiting &w) {
+            return w.mergeKey == mergeKey;
+        });
+        if (same != m_waiting.end()) {
+            same->run = std::move(request);
+            return;
+        }
+    }
+    m_waiting.push_back({std::move(request), mergeKey});
     if (m_running)
         return;
     m_running = true;
     while (!m_waiting.empty()) {
-        Request next = std::move(m_waiting.front());
+        Request next = std::move(m_waiting.front().run);
         m_waiting.pop_front();
         m_commandClock.start();
         next();
+        if (m_afterEach)
+            m_afterEach();
         if (!m_waiting.empty() && m_between)
             m_between();
     }

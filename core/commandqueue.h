@@ -12,9 +12,14 @@ class CommandQueue
 {
 public:
     using Request = std::function<void()>;
+    // A request without a merge key never replaces another.
+    static constexpr int NoMergeKey = -1;
 
     // Runs the request now, or after the command under way and those that wait before it.
-    void request(Request request);
+    // A request with a merge key takes the place of a waiting one with the same key: of
+    // several changes of one setting that pile up behind a slow command, only the newest
+    // goes out.
+    void request(Request request, int mergeKey = NoMergeKey);
     // A command is under way (possibly with others waiting behind it).
     bool busy() const { return m_running; }
     // How many requests wait behind the command under way.
@@ -25,15 +30,27 @@ public:
     qint64 commandElapsedMs() const { return m_running ? m_commandClock.elapsed() : 0; }
     // Runs whenever the last waiting command is over and the line is free again.
     void setIdleHandler(std::function<void()> handler) { m_onIdle = std::move(handler); }
+    // Runs after every command, the last one too, while the queue still counts as busy: the
+    // window takes the user's input of the meantime there, so that what it asks for waits
+    // here (and merges) instead of starting a command of its own, and a close asked for then
+    // drops it.
+    void setAfterEachHandler(std::function<void()> handler) { m_afterEach = std::move(handler); }
     // Runs after a command when others wait behind it: the window takes the user's input of
     // the meantime there, as it would between two handlers, so that a close asked for then
     // drops what still waits instead of waiting for all of it.
     void setBetweenHandler(std::function<void()> handler) { m_between = std::move(handler); }
 
 private:
+    struct Waiting
+    {
+        Request run;
+        int mergeKey;
+    };
+
     bool m_running = false;
-    std::deque<Request> m_waiting;
+    std::deque<Waiting> m_waiting;
     QElapsedTimer m_commandClock;
     std::function<void()> m_onIdle;
+    std::function<void()> m_afterEach;
     std::function<void()> m_between;
 };

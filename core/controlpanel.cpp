@@ -38,6 +38,7 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
     m_drainTimer->start(DrainIntervalMs);
     m_queue.setIdleHandler([this] { commandsOver(); });
+    m_queue.setAfterEachHandler([this] { m_view.takeWaitingInput(); });
     m_queue.setBetweenHandler([this] { m_view.letEventsRun(); });
     m_serial.setWaitPass([this] { waitPass(); }, WaitPassIntervalMs);
 }
@@ -55,11 +56,20 @@ void ControlPanel::waitPass()
         m_showingBusy = true;
         m_view.showBusy(true);
     }
+    if (!m_progressShown && m_queue.commandElapsedMs() >= ProgressAfterMs &&
+        (m_run || m_runWaiting[0] || m_runWaiting[1])) {
+        m_progressShown = true;
+        updateProgress();
+    }
     m_view.answerWindowSystem();
 }
 
 void ControlPanel::commandsOver()
 {
+    if (m_progressShown) {
+        m_progressShown = false;
+        m_view.showProgress({});
+    }
     if (!m_showingBusy)
         return;
     m_showingBusy = false;
@@ -95,6 +105,8 @@ void ControlPanel::runStartUp(const std::optional<QString> &portName)
 
 void ControlPanel::pressOpen()
 {
+    if (m_closing)
+        return;
     const QString name = m_view.portBoxText();
     m_queue.request([this, name] { openPort(name); });
 }
@@ -165,6 +177,8 @@ void ControlPanel::drainTick()
     // An adapter pulled out between commands shows within a tick.
     if (m_portOpened && !m_serial.isOpen())
         setPortState(PortState::Gone);
+    if (m_closing)
+        return;
     // A tick that falls inside a command would take bytes that a reply read of the command
     // waits for; it drains once the command is over instead.
     if (m_queue.busy()) {
@@ -211,7 +225,10 @@ void ControlPanel::drain()
 
 void ControlPanel::commitSlider(int property, int16_t value)
 {
-    m_queue.request([this, property, value] { sendProperty(property, value); });
+    if (m_closing)
+        return;
+    // Steps of one slider that pile up behind a slow command go out as one, the newest.
+    m_queue.request([this, property, value] { sendProperty(property, value); }, property);
 }
 
 void ControlPanel::sendProperty(int property, int16_t value)
@@ -224,35 +241,124 @@ void ControlPanel::sendProperty(int property, int16_t value)
 
 void ControlPanel::pressTune(Band band, int index)
 {
+    if (m_closing)
+        return;
     const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
     m_queue.request([this, frequency] { exchange([&] { m_protocol.SendTune(frequency); }); });
 }
 
 void ControlPanel::pressMemory(Band band)
 {
+    if (m_closing)
+        return;
     // Disabled at the press, so that a run that has to wait cannot be asked for twice.
     m_view.setMemoryButtonEnabled(band, false);
+    if (m_queue.busy()) {
+        m_runWaiting[int(band)] = true;
+        if (m_progressShown)
+            updateProgress();
+    }
     m_queue.request([this, band] { exchange([&] { runMemoryProgramming(band); }); });
+}
+
+void ControlPanel::stopMemoryRun()
+{
+    if (!m_run || m_run->stopping)
+        return;
+    m_run->stopping = true;
+    if (m_progressShown)
+        updateProgress();
 }
 
 void ControlPanel::runMemoryProgramming(Band band)
 {
+    m_runWaiting[int(band)] = false;
+    m_run = RunUnderWay{band, 0, qualifyingSlotsFrom(band, 0), false};
+    m_view.memoryRunUnderWay(true);
     m_view.setMemoryButtonEnabled(band, false);
     m_view.letEventsRun();
+    MemoryRunReport report(band);
+    report.setPortName(m_portName);
     for (int index = 0; index < SlotCount; ++index) {
         const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
         if (!AboveThreshold(frequency, memoryThreshold(band)))
             continue;
-        const StationSlot slot{
-            [this, band, index] { return m_view.slotText(band, SlotColumn::Frequency, index); },
-            [this, band, index] { return m_view.slotText(band, SlotColumn::Name, index); }};
-        m_view.memorySlotStarting(band, index + 1);
-        if (band == Band::FM)
-            m_protocol.StoreFmSlot(index + 1, slot, [this] { m_view.letEventsRun(); });
-        else
-            m_protocol.StoreAmSlot(index + 1, slot);
+        if (const auto reason = writeMemorySlot(band, index))
+            report.notWritten(index + 1, *reason);
     }
+    m_run.reset();
+    m_view.memoryRunUnderWay(false);
     m_view.setMemoryButtonEnabled(band, true);
+    if (m_progressShown)
+        updateProgress();
+    // Closing, the user knows the run did not finish; the window is about to go.
+    if (!m_closing)
+        m_view.memoryRunEnded(report);
+}
+
+// The run goes on through a silent receiver (each slot costs its time-outs, and Escape ends
+// it), but a port that is not there cannot take a slot: the rest is left, and said so.
+std::optional<MemoryRunReport::Reason> ControlPanel::writeMemorySlot(Band band, int index)
+{
+    using Reason = MemoryRunReport::Reason;
+    if (m_run->stopping || m_closing)
+        return Reason::Stopped;
+    if (!m_serial.isOpen())
+        return m_portOpened ? Reason::PortGone : Reason::PortNotOpen;
+    // Edits made at an event run may have changed which of the later slots qualify.
+    m_run->total = m_run->count + qualifyingSlotsFrom(band, index);
+    ++m_run->count;
+    if (m_progressShown)
+        updateProgress();
+    const StationSlot slot{
+        [this, band, index] { return m_view.slotText(band, SlotColumn::Frequency, index); },
+        [this, band, index] { return m_view.slotText(band, SlotColumn::Name, index); }};
+    m_view.memorySlotStarting(band, index + 1);
+    const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
+    if (band == Band::FM)
+        m_protocol.StoreFmSlot(index + 1, slot, [this] { m_view.letEventsRun(); });
+    else
+        m_protocol.StoreAmSlot(index + 1, slot);
+    if (!m_serial.isOpen())
+        return m_portOpened ? Reason::PortGone : Reason::PortNotOpen;
+    if (m_serial.replyCounts().timedOut > before.timedOut)
+        return Reason::NoReply;
+    return std::nullopt;
+}
+
+int ControlPanel::qualifyingSlotsFrom(Band band, int index) const
+{
+    int count = 0;
+    for (; index < SlotCount; ++index)
+        count += AboveThreshold(m_view.slotText(band, SlotColumn::Frequency, index),
+                                memoryThreshold(band));
+    return count;
+}
+
+void ControlPanel::updateProgress()
+{
+    m_view.showProgress(progressText());
+}
+
+// "FM memory 3 of 12, stopping; AM memories waiting"
+QString ControlPanel::progressText() const
+{
+    auto bandName = [](Band band) { return band == Band::FM ? QString("FM") : QString("AM"); };
+    QStringList parts;
+    if (m_run && m_run->count > 0) {
+        QString part = tr("%1 memory %2 of %3")
+                           .arg(bandName(m_run->band))
+                           .arg(m_run->count)
+                           .arg(m_run->total);
+        if (m_run->stopping)
+            part = tr("%1, stopping").arg(part);
+        parts << part;
+    }
+    for (const Band band : Bands) {
+        if (m_runWaiting[int(band)])
+            parts << tr("%1 memories waiting").arg(bandName(band));
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 bool ControlPanel::requestClose()
@@ -263,9 +369,13 @@ bool ControlPanel::requestClose()
         shutDown();
         return true;
     }
-    // The user is leaving: the command under way ends as it must (a whole memory run
-    // included), the clicks that wait behind it are dropped, and then the lists are saved.
+    // The user is leaving: the command under way ends as it must (a memory run after the
+    // slot under way), the clicks that wait behind it or in the window system are dropped,
+    // and then the lists are saved.
+    m_closing = true;
+    stopMemoryRun();
     m_queue.discardWaiting();
+    m_view.dropWaitingInput();
     m_queue.request([this] {
         shutDown();
         emit closeDue();
@@ -278,6 +388,7 @@ void ControlPanel::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    m_closing = true;
     m_drainTimer->stop();
     m_queue.discardWaiting();
     m_serial.CLOSECOM();

@@ -3,6 +3,7 @@
 #include "band.h"
 #include "commandqueue.h"
 #include "linefile.h"
+#include "memoryrunreport.h"
 #include "portstate.h"
 #include "receiverprotocol.h"
 #include "seriallibrary.h"
@@ -40,6 +41,8 @@ public:
     // The frequency text is taken at the press.
     void pressTune(Band band, int index);
     void pressMemory(Band band);
+    // Escape during a memory run: the run ends once the slot command under way is over.
+    void stopMemoryRun();
     void drainTick();
 
     // The window asks to close. True when it may close now (everything is saved); otherwise
@@ -50,6 +53,8 @@ public:
     // The program ends now, whatever is under way (the window system has gone): closes the
     // port and saves the settings files.
     void shutDownAtOnce() { shutDown(); }
+    // A close has been asked for: what the user asks for from now on is not carried out.
+    bool isClosing() const { return m_closing; }
     bool busy() const { return m_queue.busy(); }
 
     QString portName() const { return m_portName; }
@@ -65,6 +70,8 @@ public:
     static constexpr int WaitPassIntervalMs = 15;
     // A command that has run this long shows the busy pointer until the line is free.
     static constexpr int BusyPointerAfterMs = 200;
+    // A memory run that has lasted this long shows which slot it is writing.
+    static constexpr int ProgressAfterMs = 1000;
 
 signals:
     // A deferred close is due: the window closes now.
@@ -85,6 +92,11 @@ private:
     void setPortState(PortState state);
     void sendProperty(int property, int16_t value);
     void runMemoryProgramming(Band band);
+    // Writes one qualifying slot; gives why it was not written, if it was not.
+    std::optional<MemoryRunReport::Reason> writeMemorySlot(Band band, int index);
+    int qualifyingSlotsFrom(Band band, int index) const;
+    void updateProgress();
+    QString progressText() const;
     void shutDown();
 
     void readPortFile();
@@ -106,6 +118,20 @@ private:
     // The last open succeeded: a port closed since then was taken away by the system.
     bool m_portOpened = false;
     PortState m_portState = PortState::Answering;
+    bool m_closing = false;
+
+    // The memory run under way: its band, and the slot it writes as the count-th of total.
+    struct RunUnderWay
+    {
+        Band band = Band::FM;
+        int count = 0;
+        int total = 0;
+        bool stopping = false;
+    };
+    std::optional<RunUnderWay> m_run;
+    // A band's run asked for while the line was busy, not yet started.
+    bool m_runWaiting[2] = {false, false};
+    bool m_progressShown = false;
 
     QString m_portName;
     PendingProperty m_pending;

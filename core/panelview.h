@@ -1,6 +1,7 @@
 #pragma once
 
 #include "band.h"
+#include "memoryrunreport.h"
 #include "portstate.h"
 
 #include <QString>
@@ -42,13 +43,26 @@ public:
     }
     virtual void letEventsRun() = 0;
     // While a command waits on the line: repaint and answer the window system, and nothing
-    // else. Input stays queued for letEventsRun() or the end of the command.
+    // else. Input stays queued for letEventsRun() or the end of the command; only a close
+    // and the key that stops a memory run act at once.
     virtual void answerWindowSystem() {}
+    // After every command, while the line still counts as busy: the user's input of the
+    // meantime is handled, so that what it asks for waits behind the line.
+    virtual void takeWaitingInput() {}
+    // The user is leaving: input that still waits is dropped unhandled.
+    virtual void dropWaitingInput() {}
     // The pointer shows that a long command is under way, or goes back to normal.
     virtual void showBusy(bool /*busy*/) {}
     // A memory run is about to write the slot with this number (1 to 20) into the receiver.
     // The window shows nothing of it; a front end on a terminal shows its progress.
     virtual void memorySlotStarting(Band /*band*/, int /*slotNumber*/) {}
+    // A memory run has started or is over; while one is under way the user may stop it.
+    virtual void memoryRunUnderWay(bool /*underWay*/) {}
+    // How a long run stands ("FM memory 3 of 12"), shown where it moves no control; empty
+    // when there is nothing to show.
+    virtual void showProgress(const QString & /*text*/) {}
+    // A run is over; the report says which slots were not written, and why.
+    virtual void memoryRunEnded(const MemoryRunReport & /*report*/) {}
     // The serial ports the system has now, by the names a user types.
     virtual QStringList availablePortNames() const = 0;
     // Shown on the port box; called when the state changes.

@@ -222,9 +222,9 @@ QString StoredFile::doubtText(const QString &folder, Doubt doubt) const
             : tr("%1 in the folder %2 could not be read at start-up, "
                  "so this panel did not show what it holds.");
     return cause.arg(m_fileName, shownFolder(folder)) + "\n\n" +
-           tr("Overwrite it with the %1 of this panel, save them under another name or "
-              "in another folder, or keep the file as it is on disk (the %1 of this "
-              "panel are then kept in a copy beside it)?")
+           tr("Overwrite it with this panel's %1, save this panel's %1 under another "
+              "name or in another folder, or keep the file as it is on disk (and this "
+              "panel's %1 in a copy beside it)?")
                .arg(m_what);
 }
 

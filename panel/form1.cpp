@@ -10,6 +10,7 @@
 #include "windowsystempass.h"
 #include "wrappedtooltips.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -104,6 +105,11 @@ void Form1::buildWindow()
         quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setKeys(quitKeys);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+    // Escape ends a memory run after the slot under way; it is seen even while the line
+    // holds the window, as the quit keys are. Between runs the key is the controls' own.
+    m_stopRunKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopRunKey->setEnabled(false);
+    connect(m_stopRunKey, &QShortcut::activated, this, [this] { m_panel.stopMemoryRun(); });
     m_portBoxLook = m_portBox->palette();
 
     buildBand(BandLayout::fm());
@@ -256,7 +262,13 @@ void Form1::showMessageBox(const QString &text)
                     QMessageBox::Ok, dialogParent());
     // Port and folder names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    // A message at the end of a long command waits for the user, not for the line.
+    const bool busyPointer = QGuiApplication::overrideCursor() != nullptr;
+    if (busyPointer)
+        QGuiApplication::restoreOverrideCursor();
     box.exec();
+    if (busyPointer)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 int Form1::askWithMessageBox(const QString &text, const QStringList &answers)
@@ -313,7 +325,20 @@ void Form1::setValueCaption(int property, const QString &caption)
 
 void Form1::setMemoryButtonEnabled(Band band, bool enabled)
 {
-    memoryButton(band)->setEnabled(enabled);
+    QPushButton *button = memoryButton(band);
+    if (!enabled && button->hasFocus()) {
+        // A disabled button passes the focus to the next control, here a slider whose arrow
+        // keys would send what the user never asked for. The window keeps it instead.
+        m_focusBeforeRun = button;
+        button->clearFocus();
+    }
+    button->setEnabled(enabled);
+    if (enabled && m_focusBeforeRun == button) {
+        m_focusBeforeRun = nullptr;
+        // Unless the user has put it somewhere else meanwhile.
+        if (!focusWidget())
+            button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Form1::shutDownWithoutDisplay()
@@ -353,12 +378,45 @@ QString Form1::chooseSaveFile(const QString &title, const QString &suggested)
 
 void Form1::letEventsRun()
 {
+    m_windowSystemPass->giveBackHeldInput();
+    // With the GLib dispatcher the xcb platform hands on its events only after a wake-up:
+    // input it kept back during the waits would otherwise stay queued through this pass.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
     QCoreApplication::processEvents();
 }
 
 void Form1::answerWindowSystem()
 {
     m_windowSystemPass->run();
+}
+
+void Form1::takeWaitingInput()
+{
+    letEventsRun();
+}
+
+void Form1::dropWaitingInput()
+{
+    m_windowSystemPass->dropHeldInput();
+}
+
+void Form1::memoryRunUnderWay(bool underWay)
+{
+    m_stopRunKey->setEnabled(underWay);
+}
+
+// In the title, after the caption: no control moves or changes its size or caption.
+void Form1::showProgress(const QString &text)
+{
+    setWindowTitle(text.isEmpty() ? QString(WindowLayout::Caption)
+                                  : QString("%1 \u2013 %2").arg(WindowLayout::Caption, text));
+}
+
+void Form1::memoryRunEnded(const MemoryRunReport &report)
+{
+    if (report.receiverFailed())
+        tellUser(report.text());
 }
 
 void Form1::showBusy(bool busy)

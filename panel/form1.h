@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 class SlotGrid;
 class WindowSystemPass;
 
@@ -96,12 +97,20 @@ private:
     QString chooseSaveFile(const QString &title, const QString &suggested) override;
     void letEventsRun() override;
     void answerWindowSystem() override;
+    void takeWaitingInput() override;
+    void dropWaitingInput() override;
     void showBusy(bool busy) override;
+    void memoryRunUnderWay(bool underWay) override;
+    void showProgress(const QString &text) override;
+    void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
     void showPortState(PortState state) override;
     QLineEdit *slotBox(Band band, SlotColumn column, int index) const;
 
     WindowSystemPass *m_windowSystemPass;
+    QShortcut *m_stopRunKey = nullptr;
+    // The "Memory" button that held the focus when its run began: it gets it back at the end.
+    QPushButton *m_focusBeforeRun = nullptr;
     ControlPanel m_panel;
     QGroupBox *m_fmFrame = nullptr;
     QGroupBox *m_amFrame = nullptr;

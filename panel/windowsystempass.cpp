@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWindow>
+
+WindowSystemPass::WindowSystemPass(QObject *parent) : QObject(parent) {}
+
+WindowSystemPass::~WindowSystemPass() = default;
 
 void WindowSystemPass::run()
 {
@@ -9,15 +14,44 @@ void WindowSystemPass::run()
     // held back here instead. Their descriptors stay ready, so they fire on the next pass of
     // the event loop proper.
     QCoreApplication::instance()->installEventFilter(this);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers |
+    m_holding = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
+    m_holding = false;
     QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void WindowSystemPass::giveBackHeldInput()
+{
+    // Input given back may start a command whose waits hold more: that joins the end of the
+    // list, and this loop hands it on in its turn.
+    if (m_givingBack)
+        return;
+    m_givingBack = true;
+    while (!m_held.empty()) {
+        const HeldEvent held = std::move(m_held.front());
+        m_held.pop_front();
+        // As it came from the window system: spontaneous, to the window it was meant for, so
+        // that a click gives the focus and a key goes to the control that holds it now.
+        if (held.receiver)
+            QCoreApplication::instance()->notify(held.receiver, held.event.get());
+    }
+    m_givingBack = false;
+}
+
+void WindowSystemPass::dropHeldInput()
+{
+    m_held.clear();
 }
 
 bool WindowSystemPass::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::SockAct)
         return true;
+    // Input reaches a window first; held there, no control sees it until it is given back.
+    if (m_holding && event->isInputEvent() && event->spontaneous() && watched->isWindowType()) {
+        m_held.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }

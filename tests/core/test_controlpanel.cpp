@@ -18,6 +18,7 @@ private slots:
     void portGivenAtStartUpIsOpenedAndKept();
     void memoryRunWritesQualifyingSlots_data();
     void memoryRunWritesQualifyingSlots();
+    void closeWhileBusyWaitsForTheRun_data();
     void closeWhileBusyWaitsForTheRun();
     void closeBehindWaitingCommandsDropsThem();
 };
@@ -147,18 +148,30 @@ void TestControlPanel::memoryRunWritesQualifyingSlots()
     QCOMPARE(p.serial.calls.count("events"), eventRuns);
 }
 
+void TestControlPanel::closeWhileBusyWaitsForTheRun_data()
+{
+    QTest::addColumn<int>("atEventRun");
+    QTest::addColumn<QList<int>>("written");
+    QTest::newRow("at the run's start: no slot under way") << 1 << QList<int>{};
+    QTest::newRow("in slot 1's command: it ends whole") << 2 << QList<int>{1};
+    QTest::newRow("in slot 3's command") << 4 << QList<int>{1, 2, 3};
+}
+
+// A close ends a memory run once the slot command under way is over; the rest of the run is
+// not written, and the lists are saved.
 void TestControlPanel::closeWhileBusyWaitsForTheRun()
 {
+    QFETCH(int, atEventRun);
+    QFETCH(QList<int>, written);
     Panel p;
     p.panel.startUp();
-    p.view.fill(Band::FM, {"98500", "99000"});
+    p.view.fill(Band::FM, {"98500", "99000", "99500", "100000", "100500"});
     p.serial.calls.clear();
     QSignalSpy closeDue(&p.panel, &ControlPanel::closeDue);
-    bool asked = false;
+    int eventRuns = 0;
     p.view.onEvents = [&] {
-        if (asked)
+        if (++eventRuns != atEventRun)
             return;
-        asked = true;
         QVERIFY(!p.panel.requestClose());
         p.serial.mark("close asked");
         QVERIFY(!p.panel.isShutDown());
@@ -166,8 +179,9 @@ void TestControlPanel::closeWhileBusyWaitsForTheRun()
     p.panel.pressMemory(Band::FM);
     QVERIFY(p.panel.isShutDown());
     QCOMPARE(closeDue.count(), 1);
-    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), (QList<int>{1, 2}));
-    QCOMPARE(p.serial.calls.indexOf("close asked"), 1);
+    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), written);
+    // Each slot that went out went out whole, down to its closing pause.
+    QCOMPARE(p.serial.calls.count("DELAY 200"), written.size());
     QCOMPARE(p.serial.calls.last(), "CLOSECOM");
     QVERIFY(QFile::exists(p.path("Trelmofreq.ini")));
     // Once shut down, the window may close at once.

@@ -151,8 +151,8 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
              QByteArray("n1\r98500\rn2\r101700\rp5\r15\rf531\rm5\r531\rRx\r"));
 }
 
-// The user is leaving: the run under way ends whole, the clicks waiting behind it are dropped,
-// and the lists are saved with what the boxes held.
+// The user is leaving: the run ends after the slot under way, the clicks waiting behind it are
+// dropped, and the lists are saved with what the boxes held.
 void TestEndToEnd::closeDuringARunDropsWhatWaits()
 {
     SimFixture panel;
@@ -173,7 +173,9 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
 
     QVERIFY(!form.isVisible());
     QVERIFY(!panel.serial.isOpen());
-    QCOMPARE(panel.commandTexts(), (QStringList{"n 1 98500", "n 2 101700", "n 3 99000"}));
+    // Asked for at slot 2's event run: slot 2 is written whole, slot 3 is not.
+    QCOMPARE(panel.commandTexts(), (QStringList{"n 1 98500", "n 2 101700"}));
+    QCOMPARE(panel.sim.receivedBytes(), QByteArray("n1\r98500\rn2\r101700\r"));
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().startsWith("98500\r\n\r\n101700\r\n\r\n99000\r\n"));

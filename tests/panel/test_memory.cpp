@@ -131,7 +131,7 @@ void TestMemory::requestsDuringARunWaitForIt()
     auto *fmMemory = panel.form->memoryButton(Band::FM);
     auto *amMemory = panel.form->memoryButton(Band::AM);
     // Requests made while the run lets events through: a slider change, a tune press, the
-    // other band's run and "Open".
+    // other band's run and "Open". The two volume steps wait as one change, the newer.
     QTimer::singleShot(0, [&] {
         QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
         QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
@@ -146,7 +146,7 @@ void TestMemory::requestsDuringARunWaitForIt()
     fmMemory->click();
 
     const QString expected = "requests made " + fmSlot(1, "98500") + ' ' + fmSlot(3, "99000") +
-                             " 112 | 48 13 | 54 50 13 | 112 | 48 13 | 54 49 13 | " +
+                             " 112 | 48 13 | 54 49 13 | " +
                              "102 | 53 52 48 13 | " + amSlot(1, "540", "a0");
     QCOMPARE(panel.serial.stream(), expected);
     QCOMPARE(panel.serial.calls.mid(panel.serial.calls.size() - 3),
@@ -162,12 +162,18 @@ void TestMemory::closeDuringARunClosesAfterIt()
     panel.start();
     panel.form->show();
     fillBand(panel, true, {"98500", "99000"}, "n");
-    QTimer::singleShot(0, [&] {
-        QVERIFY(panel.form->close() == false || !panel.form->isVisible());
-        panel.serial.mark("close asked");
-    });
+    // Asked for at the event run of slot 1's command: that command ends whole, slot 2 is
+    // left unwritten.
+    panel.serial.onReadString = [&] {
+        panel.serial.onReadString = {};
+        QTimer::singleShot(0, [&] {
+            QVERIFY(panel.form->close() == false || !panel.form->isVisible());
+            panel.serial.mark("close asked");
+        });
+    };
     panel.form->memoryButton(Band::FM)->click();
-    QCOMPARE(panel.serial.stream(), "close asked " + fmSlot(1, "98500") + ' ' + fmSlot(2, "99000"));
+    QString slotOne = fmSlot(1, "98500");
+    QCOMPARE(panel.serial.stream(), slotOne.replace("110 |", "110 | close asked"));
     QCOMPARE(panel.serial.calls.last(), "CLOSECOM");
     QCOMPARE(panel.serial.callsOf("CLOSECOM").size(), 1);
     QVERIFY(!panel.form->isVisible());
