@@ -5,9 +5,8 @@
 void CommandQueue::request(Request request, int mergeKey)
 {
     if (mergeKey != NoMergeKey) {
-        const auto same = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Waiting &w) {
-            return w.mergeKey == mergeKey;
-        });
+        const auto same = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                       [&](const Waiting &w) { return w.mergeKey == mergeKey; });
         if (same != m_waiting.end()) {
             same->run = std::move(request);
             return;

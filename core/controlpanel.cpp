@@ -346,10 +346,8 @@ QString ControlPanel::progressText() const
     auto bandName = [](Band band) { return band == Band::FM ? QString("FM") : QString("AM"); };
     QStringList parts;
     if (m_run && m_run->count > 0) {
-        QString part = tr("%1 memory %2 of %3")
-                           .arg(bandName(m_run->band))
-                           .arg(m_run->count)
-                           .arg(m_run->total);
+        QString part =
+            tr("%1 memory %2 of %3").arg(bandName(m_run->band)).arg(m_run->count).arg(m_run->total);
         if (m_run->stopping)
             part = tr("%1, stopping").arg(part);
         parts << part;

@@ -29,7 +29,8 @@ QString MemoryRunReport::numbers(const QList<int> &slotNumbers)
     QStringList parts;
     for (qsizetype i = 0; i < slotNumbers.size();) {
         qsizetype last = i;
-        while (last + 1 < slotNumbers.size() && slotNumbers.at(last + 1) == slotNumbers.at(last) + 1)
+        while (last + 1 < slotNumbers.size() &&
+               slotNumbers.at(last + 1) == slotNumbers.at(last) + 1)
             ++last;
         // Two numbers in a row read better as a pair than as a range.
         if (last - i >= 2) {
@@ -53,9 +54,9 @@ QString MemoryRunReport::text() const
     for (const Entry &entry : m_entries)
         all << entry.slotNumber;
     std::sort(all.begin(), all.end());
-    QStringList lines{all.size() == 1 ? tr("The %1 memory %2 was not written.").arg(band, numbers(all))
-                                      : tr("The %1 memories %2 were not written.")
-                                            .arg(band, numbers(all))};
+    QStringList lines{all.size() == 1
+                          ? tr("The %1 memory %2 was not written.").arg(band, numbers(all))
+                          : tr("The %1 memories %2 were not written.").arg(band, numbers(all))};
     const QString port = m_portName.isEmpty() ? tr("the port") : tr("the port %1").arg(m_portName);
     const struct
     {

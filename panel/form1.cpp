@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "accessiblenames.h"
+#include "blockedclose.h"
 #include "propertyslider.h"
 #include "receiverproperties.h"
 #include "sliderrows.h"
@@ -69,7 +70,10 @@ Form1::Form1(SerialLibrary &serial, const QString &settingsFolder, QWidget *pare
     };
     connect(&m_panel, &ControlPanel::closeDue, this, &QWidget::close);
     buildWindow();
+    m_blockedCloseWatch = std::make_unique<BlockedCloseWatch>(this);
 }
+
+Form1::~Form1() = default;
 
 void Form1::buildWindow()
 {

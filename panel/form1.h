@@ -12,11 +12,13 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class BlockedCloseWatch;
 class QScrollBar;
 class QShortcut;
 class SlotGrid;
@@ -33,6 +35,7 @@ public:
     // The settings files live in settingsFolder.
     explicit Form1(SerialLibrary &serial, const QString &settingsFolder = QDir::currentPath(),
                    QWidget *parent = nullptr);
+    ~Form1() override;
 
     // Runs once, before the window is first shown: reads the port file, opens the port,
     // loads the station lists.
@@ -109,6 +112,7 @@ private:
 
     WindowSystemPass *m_windowSystemPass;
     QShortcut *m_stopRunKey = nullptr;
+    std::unique_ptr<BlockedCloseWatch> m_blockedCloseWatch;
     // The "Memory" button that held the focus when its run began: it gets it back at the end.
     QPushButton *m_focusBeforeRun = nullptr;
     ControlPanel m_panel;

@@ -67,6 +67,11 @@ public:
         if (onEvents)
             onEvents();
     }
+    void memoryRunEnded(const MemoryRunReport &report) override
+    {
+        if (onRunEnded)
+            onRunEnded(report);
+    }
     QStringList availablePortNames() const override { return {"ttyUSB0"}; }
     void showPortState(PortState state) override { portState = state; }
 
@@ -85,6 +90,7 @@ public:
     QMap<Band, bool> memoryEnabled;
     std::function<void()> onEvents;
     std::function<void()> onMessage;
+    std::function<void(const MemoryRunReport &)> onRunEnded;
     bool loggedStationLoad = false;
     // Every message and question, whole.
     QStringList texts;

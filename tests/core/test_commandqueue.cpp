@@ -1,6 +1,7 @@
 #include "commandqueue.h"
 
 #include <QtTest>
+#include <utility>
 
 // The queue that keeps the serial line to one command at a time.
 class TestCommandQueue : public QObject
@@ -12,6 +13,8 @@ private slots:
     void order();
     void discardKeepsTheCommandUnderWay();
     void betweenCommandsOnlyWhileOthersWait();
+    void afterEveryCommandTheLastIncluded();
+    void newerRequestWithTheSameKeyTakesItsPlace();
 };
 
 namespace {
@@ -91,6 +94,52 @@ void TestCommandQueue::betweenCommandsOnlyWhileOthersWait()
     script.request("run", {"slider", "tune"});
     QCOMPARE(script.log, (QStringList{"run starts", "run ends", "between", "slider starts",
                                       "slider ends", "between", "tune starts", "tune ends"}));
+}
+
+// Input taken after the last command joins the queue instead of starting a command of its own:
+// it runs before the queue goes idle.
+void TestCommandQueue::afterEveryCommandTheLastIncluded()
+{
+    Script script;
+    script.queue.setIdleHandler([&] { script.log << "idle"; });
+    bool taken = false;
+    script.queue.setAfterEachHandler([&] {
+        script.log << "after";
+        if (!std::exchange(taken, true))
+            script.request("slider");
+    });
+    script.request("tune");
+    QCOMPARE(script.log, (QStringList{"tune starts", "tune ends", "after", "slider starts",
+                                      "slider ends", "after", "idle"}));
+}
+
+// Of the requests that wait, one with the key of a newer one is replaced where it stands;
+// other keys and requests without a key keep theirs.
+void TestCommandQueue::newerRequestWithTheSameKeyTakesItsPlace()
+{
+    CommandQueue queue;
+    QStringList log;
+    auto logged = [&log](const QString &name) { return [&log, name] { log << name; }; };
+    queue.request([&] {
+        log << "run";
+        queue.request(logged("volume 62"), 0);
+        queue.request(logged("tune"));
+        queue.request(logged("stereo 50"), 2);
+        queue.request(logged("volume 61"), 0);
+        queue.request(logged("tune again"));
+        queue.request(logged("volume 60"), 0);
+        QCOMPARE(queue.waiting(), 4);
+    });
+    QCOMPARE(log, (QStringList{"run", "volume 60", "tune", "stereo 50", "tune again"}));
+    // The change under way is not waiting: a newer one goes out after it.
+    log.clear();
+    queue.request(
+        [&] {
+            log << "volume 59";
+            queue.request(logged("volume 58"), 0);
+        },
+        0);
+    QCOMPARE(log, (QStringList{"volume 59", "volume 58"}));
 }
 
 QTEST_APPLESS_MAIN(TestCommandQueue)

@@ -21,6 +21,10 @@ private slots:
     void closeWhileBusyWaitsForTheRun_data();
     void closeWhileBusyWaitsForTheRun();
     void closeBehindWaitingCommandsDropsThem();
+    void stepsBehindASilentExchangeMerge();
+    void runReportsTheSlotsNotWritten_data();
+    void runReportsTheSlotsNotWritten();
+    void stopEndsTheRunAfterTheSlotUnderWay();
 };
 
 namespace {
@@ -216,6 +220,154 @@ void TestControlPanel::closeBehindWaitingCommandsDropsThem()
     QCOMPARE(memoriesWritten(p.serial.calls, 'n'), QList<int>{1});
     QVERIFY(!p.serial.calls.contains("SENDBYTE 112"));
     QCOMPARE(p.serial.calls.last(), "CLOSECOM");
+}
+
+// The values a log's property commands carried, in order.
+QList<int> propertyValues(const QStringList &calls)
+{
+    QList<int> values;
+    QString digits;
+    int line = -1;
+    for (const QString &call : calls) {
+        if (call == "SENDBYTE 112") {
+            line = 0;
+            continue;
+        }
+        if (line < 0 || !call.startsWith("SENDBYTE "))
+            continue;
+        const int byte = call.mid(9).toInt();
+        if (byte != 13) {
+            digits += QChar(byte == ':' ? 'A' : byte);
+            continue;
+        }
+        if (++line == 2) {
+            values << (digits.startsWith('A') ? 100 + digits.mid(1).toInt() : digits.toInt());
+            line = -1;
+        }
+        digits.clear();
+    }
+    return values;
+}
+
+// Twenty steps of one slider while the first step's exchange waits on a silent receiver:
+// the first goes out, then the newest; the label shows what was sent.
+void TestControlPanel::stepsBehindASilentExchangeMerge()
+{
+    Panel p;
+    p.panel.startUp();
+    p.serial.answering = false;
+    p.serial.calls.clear();
+    int reads = 0;
+    p.serial.onReadString = [&] {
+        if (++reads != 1)
+            return;
+        for (int value = 61; value > 42; --value)
+            p.panel.commitSlider(0, int16_t(value));
+        QCOMPARE(p.view.captions.value(0), QString());
+    };
+    p.panel.commitSlider(0, 62);
+    QCOMPARE(propertyValues(p.serial.calls), (QList<int>{62, 43}));
+    QCOMPARE(p.view.captions.value(0), " 43 dB");
+}
+
+void TestControlPanel::runReportsTheSlotsNotWritten_data()
+{
+    using Reason = MemoryRunReport::Reason;
+    QTest::addColumn<int>("goneAtRead");
+    QTest::addColumn<int>("silentFromRead");
+    QTest::addColumn<bool>("neverOpened");
+    QTest::addColumn<QList<int>>("written");
+    QTest::addColumn<QList<int>>("reasons");
+    QTest::addColumn<QList<QList<int>>>("slotsByReason");
+    QTest::addColumn<QString>("message");
+    // Five qualifying slots, 2 to 6; three replies awaited in each FM slot.
+    QTest::newRow("all answered: nothing to say")
+        << 0 << 0 << false << QList<int>{2, 3, 4, 5, 6} << QList<int>{} << QList<QList<int>>{}
+        << QString();
+    QTest::newRow("adapter pulled in slot 3")
+        << 5 << 0 << false << QList<int>{2, 3} << QList<int>{int(Reason::PortGone)}
+        << QList<QList<int>>{{3, 4, 5, 6}}
+        << "The FM memories 3 to 6 were not written.\n\nMemories 3 to 6: the port ttyUSB0 was "
+           "taken away by the system; is the adapter still plugged in? Press \"Open\" once it "
+           "is back, then \"Memory\" again.";
+    QTest::newRow("receiver silent from slot 5")
+        << 0 << 7 << false << QList<int>{2, 3, 4, 5, 6} << QList<int>{int(Reason::NoReply)}
+        << QList<QList<int>>{{4, 5, 6}}
+        << "The FM memories 4 to 6 were not written.\n\nMemories 4 to 6: the receiver gave no "
+           "reply in time; is it switched on, and is it on this port?";
+    QTest::newRow("port never opened")
+        << 0 << 0 << true << QList<int>{} << QList<int>{int(Reason::PortNotOpen)}
+        << QList<QList<int>>{{2, 3, 4, 5, 6}}
+        << "The FM memories 2 to 6 were not written.\n\nMemories 2 to 6: the port ttyUSB0 is "
+           "not open; open it with \"Open\", then press \"Memory\" again.";
+}
+
+// A slot counts as written when every reply of its command came: one that timed out, or a
+// port that went, is told, slot by slot; a port that is gone takes no further slot.
+void TestControlPanel::runReportsTheSlotsNotWritten()
+{
+    QFETCH(int, goneAtRead);
+    QFETCH(int, silentFromRead);
+    QFETCH(bool, neverOpened);
+    QFETCH(QList<int>, written);
+    QFETCH(QList<int>, reasons);
+    QFETCH(QList<QList<int>>, slotsByReason);
+    QFETCH(QString, message);
+    Panel p;
+    p.serial.openResult = neverOpened ? 0 : 1;
+    p.panel.startUp();
+    p.view.portBox = "ttyUSB0";
+    p.panel.pressOpen();
+    p.view.texts.clear();
+    p.view.fill(Band::FM, {"", "98500", "98600", "98700", "98800", "98900"});
+    p.serial.calls.clear();
+    int reads = 0;
+    p.serial.onReadString = [&] {
+        ++reads;
+        if (reads == goneAtRead)
+            p.serial.open = false;
+        if (silentFromRead && reads >= silentFromRead)
+            p.serial.answering = false;
+    };
+    std::optional<MemoryRunReport> report;
+    p.view.onRunEnded = [&](const MemoryRunReport &ended) { report = ended; };
+    p.panel.pressMemory(Band::FM);
+    QVERIFY(report);
+    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), written);
+    QCOMPARE(report->everySlotWritten(), reasons.isEmpty());
+    for (qsizetype i = 0; i < reasons.size(); ++i)
+        QCOMPARE(report->slotNumbers(MemoryRunReport::Reason(reasons.at(i))), slotsByReason.at(i));
+    QCOMPARE(report->receiverFailed(), !message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(report->text(), message);
+}
+
+// Stopped at slot 3's event run: slot 3 goes out whole, 4 and 5 are left and reported as
+// stopped, and the run says nothing of its own (the user asked for it).
+void TestControlPanel::stopEndsTheRunAfterTheSlotUnderWay()
+{
+    Panel p;
+    p.panel.startUp();
+    p.view.fill(Band::FM, {"98500", "98600", "98700", "98800", "98900"});
+    p.serial.calls.clear();
+    int eventRuns = 0;
+    p.view.onEvents = [&] {
+        if (++eventRuns == 4)
+            p.panel.stopMemoryRun();
+    };
+    std::optional<MemoryRunReport> report;
+    p.view.onRunEnded = [&](const MemoryRunReport &ended) { report = ended; };
+    p.panel.pressMemory(Band::FM);
+    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), (QList<int>{1, 2, 3}));
+    QCOMPARE(p.serial.calls.count("DELAY 200"), 3);
+    QVERIFY(report);
+    QCOMPARE(report->slotNumbers(MemoryRunReport::Reason::Stopped), (QList<int>{4, 5}));
+    QVERIFY(!report->receiverFailed());
+    QVERIFY(p.view.memoryEnabled.value(Band::FM));
+    // Only the run under way: the next one writes every slot again.
+    p.serial.calls.clear();
+    p.panel.pressMemory(Band::FM);
+    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), (QList<int>{1, 2, 3, 4, 5}));
 }
 
 QTEST_GUILESS_MAIN(TestControlPanel)

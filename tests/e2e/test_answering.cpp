@@ -181,7 +181,7 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
     form.memoryButton(Band::AM)->click();
     // Taken once the run is over, while the line still counts as busy: they go out behind it.
     QTRY_COMPARE(panel.commandTexts(),
-             (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700", "p 0 62"}));
+                 (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700", "p 0 62"}));
     QVERIFY(!firedInRun);
     QCOMPARE(panel.sim.receivedBytes(), QByteArray("m1\r1000\rRadio\rm2\r1000\rRadio\r"
                                                    "f101700\rp0\r62\r"));

@@ -26,10 +26,14 @@ public:
     {
         const QByteArray reply = SerialPortLibrary::READSTRING();
         replies << reply;
+        if (afterReply)
+            afterReply();
         return reply;
     }
 
     std::function<bool()> commandUnderWay = [] { return false; };
+    // Runs after every READSTRING, inside the command.
+    std::function<void()> afterReply;
     int drainCallsInCommand = 0;
     QByteArray drained;
     QByteArrayList replies;

@@ -146,8 +146,8 @@ void TestMemory::requestsDuringARunWaitForIt()
     fmMemory->click();
 
     const QString expected = "requests made " + fmSlot(1, "98500") + ' ' + fmSlot(3, "99000") +
-                             " 112 | 48 13 | 54 49 13 | " +
-                             "102 | 53 52 48 13 | " + amSlot(1, "540", "a0");
+                             " 112 | 48 13 | 54 49 13 | " + "102 | 53 52 48 13 | " +
+                             amSlot(1, "540", "a0");
     QCOMPARE(panel.serial.stream(), expected);
     QCOMPARE(panel.serial.calls.mid(panel.serial.calls.size() - 3),
              (QStringList{"OPENCOM ttyUSB1:38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"}));

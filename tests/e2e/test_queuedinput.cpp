@@ -1,0 +1,348 @@
+#include "simfixture.h"
+#include "slotgrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace {
+
+bool onDisplay()
+{
+    return QGuiApplication::platformName() == "xcb";
+}
+
+// The user at the keyboard and the mouse: on a display, xdotool's input reaches the window
+// system and waits in its queue while a command holds the window, as a user's does; elsewhere
+// the test acts from a timer at the window's next event run.
+class User
+{
+public:
+    ~User() { finish(); }
+
+    // xdotool's words, for example {"mousemove", "10", "20", "click", "1"}.
+    void act(const QStringList &words)
+    {
+        m_xdotool.start("xdotool", words);
+        QVERIFY2(m_xdotool.waitForStarted(), "xdotool is missing: scripts/install-packages");
+    }
+    void finish()
+    {
+        if (m_xdotool.state() != QProcess::NotRunning)
+            m_xdotool.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_xdotool;
+};
+
+QStringList moveTo(const QWidget *widget, QPoint at)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    return {"mousemove", QString::number(global.x()), QString::number(global.y())};
+}
+
+QStringList moveToCentre(const QWidget *widget)
+{
+    return moveTo(widget, widget->rect().center());
+}
+
+QPoint leftArrow(const QScrollBar *slider)
+{
+    return {4, slider->height() / 2};
+}
+
+QPoint rightArrow(const QScrollBar *slider)
+{
+    return {slider->width() - 4, slider->height() / 2};
+}
+
+bool showActive(Form1 &form)
+{
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+void fillFm(Form1 &form, const QStringList &frequencies)
+{
+    for (int index = 0; index < frequencies.size(); ++index)
+        form.slotGrid(Band::FM).frequencyBox(index)->setText(frequencies.at(index));
+}
+
+QByteArray fmCommand(int slot, const QByteArray &frequency)
+{
+    return "n" + QByteArray::number(slot) + "\r" + frequency + "\r";
+}
+
+QByteArray amCommand(int slot, const QByteArray &frequency, const QByteArray &name)
+{
+    return "m" + QByteArray::number(slot) + "\r" + frequency + "\r" + name + "\r";
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager sends when the user clicks a window's close box.
+void clickCloseBox(QWidget *window)
+{
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atomNamed(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = atomNamed(connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+} // namespace
+
+// What the user types and clicks while a command holds the window: handled at the next point
+// where input may run, in order, whichever event dispatcher runs the window; a close and
+// Escape act ahead of the input that waits.
+class TestQueuedInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editTypedDuringAnFmRunGoesOutForItsSlot();
+    void sliderClickDuringARunIsHandledAtTheNextEventRun();
+    void stepsBehindASilentExchangeSendTheFirstAndTheLast();
+    void closeKeyOvertakesQueuedClicks();
+    void escapeEndsARunAfterTheSlotUnderWay_data();
+    void escapeEndsARunAfterTheSlotUnderWay();
+    void closeBoxWhileAMessageIsUpEndsTheProgram();
+};
+
+// Slot 1's command is on the line when the user clicks into slot 5 and types; slot 2's event
+// run takes it, so slot 5 goes out with the new text.
+void TestQueuedInput::editTypedDuringAnFmRunGoesOutForItsSlot()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    QVERIFY(showActive(form));
+    fillFm(form, {"98500", "98600", "98700", "98800", "98900"});
+    QLineEdit *slotFive = form.slotGrid(Band::FM).frequencyBox(4);
+    User user;
+    if (onDisplay()) {
+        user.act(moveToCentre(slotFive) +
+                 QStringList{"click", "1", "key", "ctrl+a", "type", "--delay", "5", "99900"});
+    } else {
+        QTimer::singleShot(20, &form, [slotFive] {
+            QTest::mouseClick(slotFive, Qt::LeftButton);
+            QTest::keyClick(slotFive, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(slotFive, "99900");
+        });
+    }
+    form.memoryButton(Band::FM)->click();
+    user.finish();
+    QCOMPARE(slotFive->text(), "99900");
+    QCOMPARE(panel.sim.receivedBytes(), fmCommand(1, "98500") + fmCommand(2, "98600") +
+                                            fmCommand(3, "98700") + fmCommand(4, "98800") +
+                                            fmCommand(5, "99900"));
+}
+
+// The click moves the slider at the run's next event run; its exchange waits for the run.
+void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
+{
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    QVERIFY(showActive(form));
+    fillFm(form, {"98500", "98600", "98700"});
+    QScrollBar *volume = form.slider(0);
+    QPushButton *memory = form.memoryButton(Band::FM);
+    QList<bool> movedDuringRun;
+    connect(volume, &QScrollBar::valueChanged, &form,
+            [&] { movedDuringRun << !memory->isEnabled(); });
+    User user;
+    if (onDisplay())
+        user.act(moveTo(volume, leftArrow(volume)) + QStringList{"click", "1"});
+    else
+        QTimer::singleShot(20, &form, [volume] { QTest::keyClick(volume, Qt::Key_Left); });
+    memory->click();
+    user.finish();
+    QCOMPARE(movedDuringRun, QList<bool>{true});
+    QTRY_COMPARE(form.valueLabel(0)->text(), " 62 dB");
+    QCOMPARE(panel.sim.receivedBytes(),
+             fmCommand(1, "98500") + fmCommand(2, "98600") + fmCommand(3, "98700") + "p0\r62\r");
+}
+
+// Twenty clicks on a slider's arrow behind a silent receiver's exchange: the first step goes
+// out, the steps that pile up behind it go out as one, the slider's final value.
+void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
+{
+    if (!onDisplay())
+        QSKIP("clicks wait in the window system's queue only on a display: see the _xcb run");
+    SimReceiver::Options silent;
+    silent.silent = true;
+    SimFixture panel(silent);
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    QVERIFY(showActive(form));
+    QScrollBar *stereo = form.slider(2);
+    User user;
+    user.act(moveTo(stereo, rightArrow(stereo)) +
+             QStringList{"click", "--repeat", "20", "--delay", "15", "1"});
+    user.finish();
+    // One exchange of a silent receiver is three read time-outs: twenty of them would take
+    // eighteen seconds, one per step, and the label would show the steps one by one.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.sim.receivedBytes().count('p') == 2 &&
+                                 form.valueLabel(2)->text() ==
+                                     QString(" %1 dBuV").arg(stereo->value()),
+                             8000);
+    // Nothing more follows.
+    QTest::qWait(3 * SerialLibrary::ReadTimeoutMs + 300);
+    const int last = stereo->value();
+    QVERIFY2(last > 51, qPrintable(QString::number(last)));
+    QCOMPARE(panel.sim.receivedBytes(), "p2\r50\rp2\r" + QByteArray::number(last) + "\r");
+    QCOMPARE(form.valueLabel(2)->text(), QString(" %1 dBuV").arg(last));
+}
+
+// Forty clicks on an arrow with a silent receiver, then Ctrl+Q: the window goes once the
+// exchange under way is over, not after forty of them, and the lists are saved.
+void TestQueuedInput::closeKeyOvertakesQueuedClicks()
+{
+    if (!onDisplay())
+        QSKIP("clicks wait in the window system's queue only on a display: see the _xcb run");
+    SimReceiver::Options silent;
+    silent.silent = true;
+    SimFixture panel(silent);
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    QVERIFY(showActive(form));
+    form.slotGrid(Band::AM).nameBox(0)->setText("kept");
+    QScrollBar *mono = form.slider(3);
+    User user;
+    QElapsedTimer clock;
+    clock.start();
+    user.act(moveTo(mono, rightArrow(mono)) +
+             QStringList{"click", "--repeat", "40", "--delay", "10", "1", "key", "ctrl+q"});
+    QTRY_VERIFY_WITH_TIMEOUT(form.isShutDown(), 6000);
+    const qint64 tookMs = clock.elapsed();
+    user.finish();
+    qInfo("closed %lld ms after the first click", tookMs);
+    QVERIFY(!form.isVisible());
+    // The first exchange and, at most, the one the clicks before the key merged into.
+    QVERIFY2(panel.sim.receivedBytes().count('p') <= 2, panel.sim.receivedBytes().constData());
+    QVERIFY2(tookMs < 4 * 3 * SerialLibrary::ReadTimeoutMs, qPrintable(QString::number(tookMs)));
+    QFile stations(panel.path("Trelmofreq.ini"));
+    QVERIFY(stations.open(QIODevice::ReadOnly));
+    QVERIFY(stations.readAll().contains("\r\nkept\r\n"));
+    QVERIFY(QFile::exists(panel.path("COM.ini")));
+}
+
+void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay_data()
+{
+    QTest::addColumn<bool>("fm");
+    QTest::newRow("FM run") << true;
+    QTest::newRow("AM run, which lets no events run") << false;
+}
+
+// Escape pressed while slot 1's command is on the line: slot 1 goes out whole, the run
+// writes nothing more, the window says nothing (the user asked for it), and the title and
+// the button are back as before.
+void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
+{
+    QFETCH(bool, fm);
+    if (!fm && !onDisplay())
+        QSKIP("an AM run takes no input before its end but on a display: see the _xcb run");
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    QVERIFY(showActive(form));
+    const Band band = fm ? Band::FM : Band::AM;
+    for (int index = 0; index < 4; ++index) {
+        form.slotGrid(band).frequencyBox(index)->setText(fm ? "98500" : "1000");
+        form.slotGrid(band).nameBox(index)->setText("Rx");
+    }
+    User user;
+    if (onDisplay()) {
+        user.act({"key", "Escape"});
+    } else {
+        // At slot 1's event run, right after the receiver's reply to the letter.
+        panel.serial.afterReply = [&] {
+            panel.serial.afterReply = {};
+            QTimer::singleShot(0, &form,
+                               [&form] { QTest::keyClick(form.windowHandle(), Qt::Key_Escape); });
+        };
+    }
+    form.memoryButton(band)->click();
+    user.finish();
+    QCOMPARE(panel.sim.receivedBytes(), fm ? fmCommand(1, "98500") : amCommand(1, "1000", "Rx"));
+    QVERIFY(panel.messages.isEmpty());
+    QVERIFY(form.memoryButton(band)->isEnabled());
+    QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
+    QVERIFY(panel.serial.isOpen());
+    // The next run writes every slot again.
+    form.memoryButton(band)->click();
+    QCOMPARE(panel.sim.receivedBytes().count(fm ? 'n' : 'm'), 5);
+}
+
+// "COM Interface Error" is up, modal, and the user clicks the window's close box: Qt passes
+// the request to the box alone; the window still hears it, closes the box and itself, and
+// saves both files.
+void TestQueuedInput::closeBoxWhileAMessageIsUpEndsTheProgram()
+{
+    if (!onDisplay())
+        QSKIP("the window manager's close request exists only on a display: see the _xcb run");
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    form.showMessage = [&](const QString &text) {
+        panel.messages << text;
+        QMessageBox box(QMessageBox::NoIcon, "trelmo-radio", text, QMessageBox::Ok, &form);
+        box.exec();
+    };
+    QVERIFY(showActive(form));
+    form.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
+    form.portBox()->setText("/dev/no-such-receiver");
+    QTimer::singleShot(200, &form, [&form] { clickCloseBox(&form); });
+    // Should the close be forgotten, the box goes after a while so that the test ends.
+    bool boxLeftUp = false;
+    QTimer::singleShot(3000, &form, [&boxLeftUp] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            boxLeftUp = true;
+            box->close();
+        }
+    });
+    form.openButton()->click();
+    QVERIFY(!boxLeftUp);
+    QCOMPARE(panel.messages.size(), 1);
+    QVERIFY(panel.messages.first().startsWith("COM Interface Error"));
+    QTRY_VERIFY(form.isShutDown());
+    QVERIFY(!form.isVisible());
+    QFile stations(panel.path("Trelmofreq.ini"));
+    QVERIFY(stations.open(QIODevice::ReadOnly));
+    QVERIFY(stations.readAll().startsWith("98500\r\n"));
+    QFile port(panel.path("COM.ini"));
+    QVERIFY(port.open(QIODevice::ReadOnly));
+    QCOMPARE(port.readAll(), "/dev/no-such-receiver\r\n");
+}
+
+QTEST_MAIN(TestQueuedInput)
+#include "test_queuedinput.moc"
