@@ -397,7 +397,10 @@ void Form1::answerWindowSystem()
 
 void Form1::takeWaitingInput()
 {
-    letEventsRun();
+    // Start-up runs before the window is shown: keys typed then wait for the window, which
+    // is not there yet to take them.
+    if (isVisible())
+        letEventsRun();
 }
 
 void Form1::dropWaitingInput()

@@ -162,13 +162,19 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
     SlotGrid &fm = form.slotGrid(Band::FM);
     fm.frequencyBox(0)->setText("98500");
     fm.frequencyBox(1)->setText("101700");
-    QTimer::singleShot(20, &form, [&] {
-        QTest::keyClick(form.slider(5), Qt::Key_Left);
-        fm.tuneButton(0)->click();
-        fm.frequencyBox(2)->setText("99000");
-        form.close();
-        QVERIFY(form.isVisible());
-    });
+    // At slot 2's event run, right after the reply to its letter (slot 1 has three replies).
+    int replies = 0;
+    panel.serial.afterReply = [&] {
+        if (++replies != 4)
+            return;
+        QTimer::singleShot(0, &form, [&] {
+            QTest::keyClick(form.slider(5), Qt::Key_Left);
+            fm.tuneButton(0)->click();
+            fm.frequencyBox(2)->setText("99000");
+            form.close();
+            QVERIFY(form.isVisible());
+        });
+    };
     form.memoryButton(Band::FM)->click();
 
     QVERIFY(!form.isVisible());

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -137,33 +138,36 @@ private slots:
     void closeBoxWhileAMessageIsUpEndsTheProgram();
 };
 
-// Slot 1's command is on the line when the user clicks into slot 5 and types; slot 2's event
-// run takes it, so slot 5 goes out with the new text.
+// Slot 1's command is on the line when the user clicks into slot 8 and types; a later slot's
+// event run takes it, so slot 8 goes out with the new text.
 void TestQueuedInput::editTypedDuringAnFmRunGoesOutForItsSlot()
 {
     SimFixture panel;
     QVERIFY(panel.started);
     Form1 &form = *panel.form;
     QVERIFY(showActive(form));
-    fillFm(form, {"98500", "98600", "98700", "98800", "98900"});
-    QLineEdit *slotFive = form.slotGrid(Band::FM).frequencyBox(4);
+    const QStringList frequencies{"98500", "98600", "98700", "98800",
+                                  "98900", "99000", "99100", "99200"};
+    fillFm(form, frequencies);
+    QLineEdit *slotEight = form.slotGrid(Band::FM).frequencyBox(7);
     User user;
     if (onDisplay()) {
-        user.act(moveToCentre(slotFive) +
+        user.act(moveToCentre(slotEight) +
                  QStringList{"click", "1", "key", "ctrl+a", "type", "--delay", "5", "99900"});
     } else {
-        QTimer::singleShot(20, &form, [slotFive] {
-            QTest::mouseClick(slotFive, Qt::LeftButton);
-            QTest::keyClick(slotFive, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(slotFive, "99900");
+        QTimer::singleShot(20, &form, [slotEight] {
+            QTest::mouseClick(slotEight, Qt::LeftButton);
+            QTest::keyClick(slotEight, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(slotEight, "99900");
         });
     }
     form.memoryButton(Band::FM)->click();
     user.finish();
-    QCOMPARE(slotFive->text(), "99900");
-    QCOMPARE(panel.sim.receivedBytes(), fmCommand(1, "98500") + fmCommand(2, "98600") +
-                                            fmCommand(3, "98700") + fmCommand(4, "98800") +
-                                            fmCommand(5, "99900"));
+    QCOMPARE(slotEight->text(), "99900");
+    QByteArray expected;
+    for (int slot = 1; slot <= 7; ++slot)
+        expected += fmCommand(slot, frequencies.at(slot - 1).toLatin1());
+    QCOMPARE(panel.sim.receivedBytes(), expected + fmCommand(8, "99900"));
 }
 
 // The click moves the slider at the run's next event run; its exchange waits for the run.
@@ -173,7 +177,7 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
     QVERIFY(panel.started);
     Form1 &form = *panel.form;
     QVERIFY(showActive(form));
-    fillFm(form, {"98500", "98600", "98700"});
+    fillFm(form, {"98500", "98600", "98700", "98800", "98900", "99000"});
     QScrollBar *volume = form.slider(0);
     QPushButton *memory = form.memoryButton(Band::FM);
     QList<bool> movedDuringRun;
@@ -188,8 +192,10 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
     user.finish();
     QCOMPARE(movedDuringRun, QList<bool>{true});
     QTRY_COMPARE(form.valueLabel(0)->text(), " 62 dB");
-    QCOMPARE(panel.sim.receivedBytes(),
-             fmCommand(1, "98500") + fmCommand(2, "98600") + fmCommand(3, "98700") + "p0\r62\r");
+    QCOMPARE(panel.sim.receivedBytes(), fmCommand(1, "98500") + fmCommand(2, "98600") +
+                                            fmCommand(3, "98700") + fmCommand(4, "98800") +
+                                            fmCommand(5, "98900") + fmCommand(6, "99000") +
+                                            "p0\r62\r");
 }
 
 // Twenty clicks on a slider's arrow behind a silent receiver's exchange: the first step goes
@@ -207,7 +213,7 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
     QScrollBar *stereo = form.slider(2);
     User user;
     user.act(moveTo(stereo, rightArrow(stereo)) +
-             QStringList{"click", "--repeat", "20", "--delay", "15", "1"});
+             QStringList{"click", "--repeat", "20", "--delay", "5", "1"});
     user.finish();
     // One exchange of a silent receiver is three read time-outs: twenty of them would take
     // eighteen seconds, one per step, and the label would show the steps one by one.
@@ -241,7 +247,7 @@ void TestQueuedInput::closeKeyOvertakesQueuedClicks()
     QElapsedTimer clock;
     clock.start();
     user.act(moveTo(mono, rightArrow(mono)) +
-             QStringList{"click", "--repeat", "40", "--delay", "10", "1", "key", "ctrl+q"});
+             QStringList{"click", "--repeat", "40", "--delay", "5", "1", "key", "ctrl+q"});
     QTRY_VERIFY_WITH_TIMEOUT(form.isShutDown(), 6000);
     const qint64 tookMs = clock.elapsed();
     user.finish();
@@ -280,9 +286,17 @@ void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
         form.slotGrid(band).frequencyBox(index)->setText(fm ? "98500" : "1000");
         form.slotGrid(band).nameBox(index)->setText("Rx");
     }
+    // The slot under way when the key came, by the command letters sent: the run ends after it.
+    const char letter = fm ? 'n' : 'm';
+    int slotUnderWay = 0;
+    for (QShortcut *shortcut : form.findChildren<QShortcut *>()) {
+        if (shortcut->keys().contains(QKeySequence(Qt::Key_Escape)))
+            connect(shortcut, &QShortcut::activated, &form,
+                    [&] { slotUnderWay = int(panel.sim.receivedBytes().count(letter)); });
+    }
     User user;
     if (onDisplay()) {
-        user.act({"key", "Escape"});
+        user.act({"sleep", "0.1", "key", "Escape"});
     } else {
         // At slot 1's event run, right after the receiver's reply to the letter.
         panel.serial.afterReply = [&] {
@@ -293,14 +307,18 @@ void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
     }
     form.memoryButton(band)->click();
     user.finish();
-    QCOMPARE(panel.sim.receivedBytes(), fm ? fmCommand(1, "98500") : amCommand(1, "1000", "Rx"));
+    QVERIFY2(slotUnderWay >= 1 && slotUnderWay < 4, qPrintable(QString::number(slotUnderWay)));
+    QByteArray whole;
+    for (int slot = 1; slot <= slotUnderWay; ++slot)
+        whole += fm ? fmCommand(slot, "98500") : amCommand(slot, "1000", "Rx");
+    QCOMPARE(panel.sim.receivedBytes(), whole);
     QVERIFY(panel.messages.isEmpty());
     QVERIFY(form.memoryButton(band)->isEnabled());
     QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
     QVERIFY(panel.serial.isOpen());
     // The next run writes every slot again.
     form.memoryButton(band)->click();
-    QCOMPARE(panel.sim.receivedBytes().count(fm ? 'n' : 'm'), 5);
+    QCOMPARE(panel.sim.receivedBytes().count(letter), slotUnderWay + 4);
 }
 
 // "COM Interface Error" is up, modal, and the user clicks the window's close box: Qt passes
