@@ -65,8 +65,8 @@ QString MemoryRunReport::text() const
     } groups[] = {
         {Reason::NoReply, tr("the receiver gave no reply in time; is it switched on, and is "
                              "it on this port?")},
-        {Reason::PortGone, tr("%1 was taken away by the system; is the adapter still plugged "
-                              "in? Press \"Open\" once it is back, then \"Memory\" again.")
+        {Reason::PortGone, tr("%1 went away (an adapter unplugged, or the server of a network "
+                              "port gone); once it is back, press \"Memory\" again.")
                                .arg(port)},
         {Reason::PortNotOpen, tr("%1 is not open; open it with \"Open\", then press \"Memory\" "
                                  "again.")

@@ -287,9 +287,9 @@ void TestControlPanel::runReportsTheSlotsNotWritten_data()
     QTest::newRow("adapter pulled in slot 3")
         << 5 << 0 << false << QList<int>{2, 3} << QList<int>{int(Reason::PortGone)}
         << QList<QList<int>>{{3, 4, 5, 6}}
-        << "The FM memories 3 to 6 were not written.\n\nMemories 3 to 6: the port ttyUSB0 was "
-           "taken away by the system; is the adapter still plugged in? Press \"Open\" once it "
-           "is back, then \"Memory\" again.";
+        << "The FM memories 3 to 6 were not written.\n\nMemories 3 to 6: the port ttyUSB0 went "
+           "away (an adapter unplugged, or the server of a network port gone); once it is back, "
+           "press \"Memory\" again.";
     QTest::newRow("receiver silent from slot 5")
         << 0 << 7 << false << QList<int>{2, 3, 4, 5, 6} << QList<int>{int(Reason::NoReply)}
         << QList<QList<int>>{{4, 5, 6}}

@@ -366,7 +366,12 @@ void TestNetwork::ser2netEndedDuringARun()
         // The panel looks once a second.
         QTRY_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), 2600);
     }
-    QCOMPARE(panel.messages, QStringList());
+    // The run that lost its port said once which memories it did not write; nothing else.
+    QCOMPARE(panel.messages.size(), 1);
+    QVERIFY2(panel.messages.first().startsWith("The FM memories ") &&
+                 panel.messages.first().contains(" to 20 were not written.") &&
+                 panel.messages.first().contains("went away"),
+             qPrintable(panel.messages.first()));
     const qsizetype before = panel.sim.receivedBytes().size();
     QTest::keyClick(form.slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 2000));
