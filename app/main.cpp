@@ -1,5 +1,6 @@
 #include "about.h"
 #include "commandline.h"
+#include "descriptorlimit.h"
 #include "form1.h"
 #include "lostdisplay.h"
 #include "serialportlibrary.h"
@@ -14,6 +15,8 @@
 int main(int argc, char *argv[])
 {
     CommandLine::answerAndExitIfAsked(argc, argv);
+    if (!DescriptorLimit::ensure(CommandLine::ProgramName))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(CommandLine::ProgramName);
     QApplication::setApplicationDisplayName(CommandLine::DisplayName);
@@ -27,8 +30,8 @@ int main(int argc, char *argv[])
     const QString folder = CommandLine::settingsFolder(QApplication::arguments(), &error);
     if (folder.isEmpty()) {
         std::fprintf(stderr, "trelmo-radio: %s\n", qPrintable(error));
-        // Started from the menu, nobody reads standard error.
-        // The reason names a folder from the environment: shown as it stands, never as markup.
+        // Started from the menu, nobody reads standard error. The reason names a folder from
+        // the environment: shown as it stands, never as markup.
         QMessageBox box(QMessageBox::Critical, QString(), error, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();

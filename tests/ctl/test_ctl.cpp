@@ -80,6 +80,7 @@ private slots:
     void importKeepsUnnamedSlots();
     void importRefusalLeavesTheStationFile_data();
     void importRefusalLeavesTheStationFile();
+    void failedImportWithoutAStationFileSaysNoneWasWritten();
     void importReplacesUnmappableWhenAsked();
     void importTakesWhatSpreadsheetsWrite_data();
     void importTakesWhatSpreadsheetsWrite();
@@ -763,6 +764,21 @@ void TestCtl::importRefusalLeavesTheStationFile()
     QVERIFY2(run.err.contains("bad.csv, " + told), run.err.constData());
     QVERIFY2(run.err.contains("Trelmofreq.ini is unchanged"), run.err.constData());
     QCOMPARE(readFile("Trelmofreq.ini"), original);
+}
+
+// A station file that was not there and cannot be made: the message does not speak of a file
+// as it was before.
+void TestCtl::failedImportWithoutAStationFileSaysNoneWasWritten()
+{
+    writeFile("in.csv", "band,slot,frequency,name\r\nFM,1,98500,One\r\n");
+    // A file stands where its folder would be made.
+    const QString stations = path("in.csv/Trelmofreq.ini");
+    const Run run = ctl({"--stations", stations, "stations", "import", "in.csv"});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(stations.toLocal8Bit() + " could not be saved"), run.err.constData());
+    QVERIFY2(run.err.contains("No file was written."), run.err.constData());
+    QVERIFY2(!run.err.contains("unchanged"), run.err.constData());
+    QVERIFY(!QFileInfo::exists(stations));
 }
 
 void TestCtl::importReplacesUnmappableWhenAsked()

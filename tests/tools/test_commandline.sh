@@ -102,6 +102,24 @@ no_port_in() {
     printf '%s\r\n' "$work/no-such-port" >"$1/COM.ini"
 }
 
+# Too few file descriptors: the panel says so and ends at once, instead of aborting in the
+# window system's libraries or wedging beyond the reach of a stop signal.
+no_port_in "$work/few-files"
+for limit in 12 17; do
+    status=0
+    # shellcheck disable=SC3045 # dash and bash both set the limit of open files with -n
+    (ulimit -Sn "$limit" && ulimit -Hn "$limit" && QT_QPA_PLATFORM=offscreen exec timeout 20 "$radio" \
+        --settings-folder "$work/few-files") >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "ulimit -n $limit: status $status, not 1: $(cat "$work/err")"
+    grep -q "only $limit files may be open at once" "$work/err" ||
+        fail "ulimit -n $limit: $(cat "$work/err")"
+    grep -q '^  ulimit -n 1024$' "$work/err" || fail "ulimit -n $limit: $(cat "$work/err")"
+done
+# A limit the user may raise is raised, and the panel comes up.
+# shellcheck disable=SC2016,SC3045 # expanded by the inner shell, which takes ulimit -n
+run_panel sh -c 'ulimit -Sn 14 && exec "$0" --settings-folder "$1"' "$radio" "$work/few-files"
+saved_in "$work/few-files" || fail "a raised limit: the panel did not save its files"
+
 no_port_in "$work/new/stations"
 # Qt's own options, with a value or without, are not taken for mistakes.
 run_panel "$radio" -qwindowtitle "Panel" --settings-folder "$work/new/stations" -reverse
