@@ -36,6 +36,12 @@ public:
     qint64 bytesAvailable() const override { return m_held.size() - m_taken; }
     bool takeByte(char *byte) override;
     bool peekByte(char *byte) override;
+    double pauseMarginMs() const override { return PauseMarginMs; }
+
+    // Through ser2net on the same computer the byte before a pause was seen up to 0.6 ms
+    // later than the byte after it, measured at the receiver; a local network adds its
+    // own unevenness.
+    static constexpr double PauseMarginMs = 2;
 
 private:
     std::optional<QList<QHostAddress>> lookUp(const QString &host, const QDeadlineTimer &deadline,

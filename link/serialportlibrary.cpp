@@ -198,7 +198,8 @@ void SerialPortLibrary::DELAY(double milliseconds)
     if (m_sentSinceDrain && isOpen())
         m_transport->drain();
     m_sentSinceDrain = false;
-    m_waitPass.sleepFor(milliseconds);
+    m_waitPass.sleepFor(milliseconds > 0 && isOpen() ? milliseconds + m_transport->pauseMarginMs()
+                                                     : milliseconds);
 }
 
 void SerialPortLibrary::setWaitPass(std::function<void()> pass, int intervalMs)

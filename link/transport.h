@@ -36,6 +36,10 @@ public:
     virtual bool takeByte(char *byte) = 0;
     virtual bool peekByte(char *byte) = 0;
 
+    // Added to every pause: bytes sent before a pause and after it may cross unevenly on the
+    // way to the receiver, and the pause must not come out shorter there.
+    virtual double pauseMarginMs() const { return 0; }
+
     // The driver was asked to pass received bytes on at once, and took it.
     virtual bool hasLowLatency() const { return false; }
 

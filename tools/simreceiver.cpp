@@ -205,6 +205,11 @@ bool SimReceiver::lineSettings(termios *settings) const
     return m_slaveFd >= 0 && tcgetattr(m_slaveFd, settings) == 0;
 }
 
+bool SimReceiver::setLineSettings(const termios &settings)
+{
+    return m_slaveFd >= 0 && tcsetattr(m_slaveFd, TCSANOW, &settings) == 0;
+}
+
 void SimReceiver::stop()
 {
     if (m_thread) {

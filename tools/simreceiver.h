@@ -81,6 +81,7 @@ public:
     QString slavePath() const { return m_slavePath; }
     // The line settings of the pseudo-terminal as whoever opened it last set them.
     bool lineSettings(termios *settings) const;
+    bool setLineSettings(const termios &settings);
     void setOptions(const Options &options);
 
     // CLOCK_MONOTONIC in microseconds: one clock for every record, in every process.

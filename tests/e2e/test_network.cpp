@@ -211,27 +211,39 @@ void TestNetwork::setsTheFarLine_data()
 {
     QTest::addColumn<Port>("port");
     QTest::addColumn<speed_t>("speed");
-    QTest::newRow("telnet(rfc2217) sets 38400 8N1") << Port::Telnet << speed_t(B38400);
-    QTest::newRow("raw leaves ser2net's 9600") << Port::Raw << speed_t(B9600);
+    QTest::addColumn<tcflag_t>("frame"); // data bits, parity and stop bits
+    QTest::newRow("telnet(rfc2217) sets 38400 8N1")
+        << Port::Telnet << speed_t(B38400) << tcflag_t(CS8);
+    QTest::newRow("raw leaves ser2net's 9600 8N2")
+        << Port::Raw << speed_t(B9600) << tcflag_t(CS8 | CSTOPB);
 }
 
-// ser2net sets the line to 9600 when a client connects; over telnet the panel sets it to
-// 38400 8N1 without flow control, as on a local port.
+// ser2net, configured for 9600 8N2, sets that when a client connects; over telnet the panel
+// then sets 38400 8N1 without flow control, as on a local port. The line starts at 1200
+// baud, so that neither speed is the one it had. (A pseudo-terminal keeps 8 data bits and
+// no parity whatever it is told; that ser2net took those is its answer, checked on open.)
 void TestNetwork::setsTheFarLine()
 {
     QFETCH(Port, port);
     QFETCH(speed_t, speed);
-    NetworkFixture panel;
+    QFETCH(tcflag_t, frame);
+    Ser2net::Options server;
+    server.lineSettings = "9600n82";
+    NetworkFixture panel({}, server);
     QVERIFY(panel.started);
+    termios line{};
+    QVERIFY(panel.sim.lineSettings(&line));
+    cfsetspeed(&line, B1200);
+    QVERIFY(panel.sim.setLineSettings(line));
     panel.openWindow(portNameFor(port, panel, *m_certificates));
     QVERIFY(panel.serial.isOpen());
 
-    termios line{};
-    QVERIFY(panel.sim.lineSettings(&line));
-    QCOMPARE(cfgetospeed(&line), speed);
+    // ser2net sets its own settings once it has taken the connection, which over raw TCP
+    // may be a moment after the panel's open returned.
+    const auto speedNow = [&] { return panel.sim.lineSettings(&line) ? cfgetospeed(&line) : 0; };
+    QTRY_COMPARE(speedNow(), speed);
     QCOMPARE(cfgetispeed(&line), speed);
-    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
-    QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), frame);
     QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
 }
 
