@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
         return 3;
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
-    for (int round = 0;; round ^= 1) {
+    // The file holds the first list at the start: the second goes first.
+    for (int round = 1;; round ^= 1) {
         QString error;
         if (!StationFile::write(arguments.at(1), lists[round], &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -289,7 +289,7 @@ void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
     if (geteuid() != 0)
         QVERIFY(setMode(folder, 0555));
 
-    int asFile = 0, asCopy = 0;
+    int asFirst = 0, asSecond = 0, asCopy = 0;
     for (int round = 0; round < rounds; ++round) {
         QVERIFY(putFile(path, whole[0]));
         QVERIFY(setMode(path, 0666));
@@ -300,14 +300,15 @@ void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
         QVERIFY(writer.waitForStarted(10000));
         QVERIFY2(writer.waitForReadyRead(10000), writer.readAllStandardError().constData());
         QCOMPARE(writer.readLine(), QByteArray("ready\n"));
-        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        // A save takes some tens of milliseconds, most of it waiting for the disk: a few saves.
+        QThread::usleep(QRandomGenerator::global()->bounded(150000));
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished(10000));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
         const QByteArray now = fileBytes(path);
         if (now == whole[0] || now == whole[1]) {
-            ++asFile;
+            ++(now == whole[0] ? asFirst : asSecond);
             continue;
         }
         bool copied = false;
@@ -321,7 +322,11 @@ void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
         ++asCopy;
     }
     // How often the kill came in the middle of a write.
-    qInfo("%d kills: %d left a whole file, %d a whole recovery copy", rounds, asFile, asCopy);
+    qInfo("%d kills: the file held the first list %d times, the second %d times; a recovery "
+          "copy held one %d times",
+          rounds, asFirst, asSecond, asCopy);
+    // The writer was killed while it saved, not before its first save.
+    QVERIFY(asSecond > 0);
 }
 
 QTEST_GUILESS_MAIN(TestSaveFaults)
