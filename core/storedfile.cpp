@@ -38,6 +38,9 @@ void StoredFile::saveAtExit(const QString &folder, const Contents &contents)
             failureText(pathIn(folder), tr("Another program kept saving it for %1 seconds.\n\n%2")
                                             .arg(WriterLock::WaitMs / 1000)
                                             .arg(tr("The file as it was before is unchanged."))));
+        // What the user changed is not lost with it.
+        if (contents.changedSinceRead)
+            keepPanelsContents(folder, contents);
         return;
     }
     const FileSnapshot now = FileSnapshot::of(pathIn(folder));

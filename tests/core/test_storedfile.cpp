@@ -2,6 +2,7 @@
 #include "fakepanelview.h"
 #include "storedfile.h"
 #include "unprivileged.h"
+#include "writerlock.h"
 
 #include "testfiles.h"
 
@@ -28,6 +29,7 @@ private slots:
     void failedSaveOffersAnotherFolder();
     void utf8FileKeepsItsCharacters_data();
     void utf8FileKeepsItsCharacters();
+    void exitSaveWaitsForAnotherWriter_data();
     void exitSaveWaitsForAnotherWriter();
 };
 
@@ -391,11 +393,20 @@ void TestStoredFile::utf8FileKeepsItsCharacters()
              "\xEF\xBB\xBF" + QByteArray(changed ? "87600" : "98500") + "\r\n" + names + rest);
 }
 
+void TestStoredFile::exitSaveWaitsForAnotherWriter_data()
+{
+    QTest::addColumn<bool>("heldPastTheWait");
+    QTest::newRow("let go within the wait: its save found") << false;
+    QTest::newRow("held past the wait: the file left alone, the lists beside it") << true;
+}
+
 // Another program (trelmo-ctl importing, here flock(1) standing in for it) holds the station
 // file's lock while the panel closes and saves the file before it lets go: the panel waits,
-// then finds the file changed instead of writing over the other program's save.
+// then finds the file changed instead of writing over the other program's save. One that
+// holds it for longer than the panel waits keeps its file, and the panel's lists go beside it.
 void TestStoredFile::exitSaveWaitsForAnotherWriter()
 {
+    QFETCH(bool, heldPastTheWait);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"Trelmofreq.ini"_s);
@@ -407,16 +418,26 @@ void TestStoredFile::exitSaveWaitsForAnotherWriter()
 
     QProcess writer;
     writer.setWorkingDirectory(dir.path());
-    writer.start(u"flock"_s, {dir.path(), u"sh"_s, u"-c"_s,
-                              u"touch held; sleep 1; cat import.ini > Trelmofreq.ini"_s});
+    const int holdSeconds = heldPastTheWait ? WriterLock::WaitMs / 1000 + 3 : 1;
+    const QString script =
+        heldPastTheWait
+            ? u"touch held; sleep %1"_s.arg(holdSeconds)
+            : u"touch held; sleep %1; cat import.ini > Trelmofreq.ini"_s.arg(holdSeconds);
+    writer.start(u"flock"_s, {dir.path(), u"sh"_s, u"-c"_s, script});
     QVERIFY(writer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(u"held"_s)), 10000);
     QVERIFY(p.panel.requestClose());
-    QVERIFY(writer.waitForFinished());
+    QVERIFY(writer.waitForFinished(2 * holdSeconds * 1000));
     QCOMPARE(writer.exitCode(), 0);
 
-    QCOMPARE(p.questions().size(), 1);
-    QCOMPARE(fileBytes(path), Editors);
+    QCOMPARE(p.questions().size(), heldPastTheWait ? 0 : 1);
+    QCOMPARE(fileBytes(path), heldPastTheWait ? Original : Editors);
+    if (heldPastTheWait) {
+        const QStringList messages = p.serial.callsOf("message");
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.first().startsWith(u"message Trelmofreq.ini could not be saved"_s),
+                 qPrintable(messages.first()));
+    }
     const QStringList copies = QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s});
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileBytes(dir.filePath(copies.first())), Ours);
