@@ -77,7 +77,7 @@ bool NetworkTransport::isOpen() const
 bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
 {
     close();
-    ++m_openings;
+    m_laterClose.opened();
     failure.devicePath = settings.devicePath;
     const std::optional<NetworkAddress> address = NetworkAddress::parse(settings.devicePath);
     if (!address) {
@@ -169,7 +169,7 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setReadBufferSize(ReadBufferBytes);
     QObject::connect(m_socket.get(), &QAbstractSocket::disconnected, &m_context,
-                     [this] { dropLostConnectionLater(); });
+                     [this] { m_laterClose.ask(&m_context, [this] { close(); }); });
 
     auto *tlsSocket = qobject_cast<QSslSocket *>(m_socket.get());
     if (!tlsSocket)
@@ -319,19 +319,4 @@ bool NetworkTransport::peekByte(char *byte)
         return false;
     *byte = m_held.at(m_taken);
     return true;
-}
-
-void NetworkTransport::dropLostConnectionLater()
-{
-    if (m_dropQueued)
-        return;
-    m_dropQueued = true;
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this, opening = m_openings] {
-            m_dropQueued = false;
-            if (opening == m_openings)
-                close();
-        },
-        Qt::QueuedConnection);
 }

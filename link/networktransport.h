@@ -1,5 +1,6 @@
 #pragma once
 
+#include "laterclose.h"
 #include "networkaddress.h"
 #include "telnetcodec.h"
 #include "transport.h"
@@ -53,7 +54,6 @@ private:
     bool readSocket();
     void writeRaw(const QByteArray &bytes);
     bool waitForSocket(int milliseconds);
-    void dropLostConnectionLater();
 
     WaitPass &m_waitPass;
     int m_openTimeoutMs;
@@ -64,6 +64,5 @@ private:
     TelnetCodec m_codec;
     QByteArray m_held;
     qsizetype m_taken = 0;
-    quint64 m_openings = 0;
-    bool m_dropQueued = false;
+    LaterClose m_laterClose;
 };

@@ -22,7 +22,7 @@ SerialTransport::SerialTransport(WaitPass &waitPass) : m_waitPass(waitPass)
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError error) {
                          if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
-                             dropLostDeviceLater();
+                             m_laterClose.ask(&m_port, [this] { close(); });
                      });
 }
 
@@ -35,7 +35,7 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
 {
     close();
     m_port.clearError();
-    ++m_openings;
+    m_laterClose.opened();
     failure.devicePath = settings.devicePath;
     // The device is opened, and locked, under its own name: a link to it (a stable name in
     // /dev/serial/by-id) would get a lock file of its own, and root, whom the exclusive mode
@@ -179,19 +179,4 @@ bool SerialTransport::waitForInput(int milliseconds)
     if (m_port.error() != QSerialPort::TimeoutError || returnedEarly)
         close();
     return false;
-}
-
-void SerialTransport::dropLostDeviceLater()
-{
-    if (m_dropQueued)
-        return;
-    m_dropQueued = true;
-    QMetaObject::invokeMethod(
-        &m_port,
-        [this, opening = m_openings] {
-            m_dropQueued = false;
-            if (opening == m_openings && m_port.isOpen())
-                close();
-        },
-        Qt::QueuedConnection);
 }

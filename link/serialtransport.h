@@ -1,5 +1,6 @@
 #pragma once
 
+#include "laterclose.h"
 #include "transport.h"
 #include "waitpass.h"
 
@@ -27,12 +28,9 @@ public:
 
 private:
     bool waitForRoom(const QDeadlineTimer &deadline);
-    void dropLostDeviceLater();
 
     WaitPass &m_waitPass;
     QSerialPort m_port;
-    // Tells a close queued for a lost device whether the port has been opened again since.
-    quint64 m_openings = 0;
-    bool m_dropQueued = false;
+    LaterClose m_laterClose;
     bool m_lowLatencyAsked = false;
 };

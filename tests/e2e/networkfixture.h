@@ -4,6 +4,7 @@
 #include "ser2net.h"
 #include "simreceiver.h"
 #include "watchedseriallibrary.h"
+#include "windowonport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,14 +32,7 @@ struct NetworkFixture
     // Starts the window with the port file naming portName, as a user's would.
     void openWindow(const QString &portName)
     {
-        QFile port(QDir(dir.path()).filePath("COM.ini"));
-        if (port.open(QIODevice::WriteOnly))
-            port.write(portName.toUtf8() + "\r\n");
-        port.close();
-        form = std::make_unique<Form1>(serial, dir.path());
-        form->showMessage = [this](const QString &text) { messages << text; };
-        form->portSource = [] { return QList<PortEntry>{}; };
-        form->startUp();
+        form = startWindow(serial, dir.path(), portName, messages);
     }
 
     SimReceiver sim;

@@ -1,6 +1,7 @@
 #include "form1.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
+#include "windowonport.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -39,14 +40,7 @@ struct HealingFixture
 
     void openWindow(const QString &portName)
     {
-        QFile port(QDir(dir.path()).filePath("COM.ini"));
-        if (port.open(QIODevice::WriteOnly))
-            port.write(portName.toUtf8() + "\r\n");
-        port.close();
-        form = std::make_unique<Form1>(serial, dir.path());
-        form->showMessage = [this](const QString &text) { messages << text; };
-        form->portSource = [] { return QList<PortEntry>{}; };
-        form->startUp();
+        form = startWindow(serial, dir.path(), portName, messages);
     }
 
     bool gone() const { return form->portBox()->toolTip().contains("Gone"); }

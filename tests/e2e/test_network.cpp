@@ -93,24 +93,36 @@ double processCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// A socket listening on 127.0.0.1 at a port the system chose, with room for backlog
+// connections that nobody has taken yet; -1 when it cannot be made.
+int listenOnLoopback(int backlog, quint16 &port, sockaddr_in &address)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+        listen(listener, backlog) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // A listening socket on 127.0.0.1 that takes nobody in: its one place in the queue is
 // filled, so a further connection gets no answer at all, as from a host that is off.
 struct SilentHost
 {
     SilentHost()
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-            listen(listener, 0) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            return;
-        port = ntohs(address.sin_port);
+        sockaddr_in address;
+        listener = listenOnLoopback(0, port, address);
         filler = socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(filler, reinterpret_cast<sockaddr *>(&address), size) != 0)
+        if (listener < 0 ||
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             port = 0;
     }
     ~SilentHost()
@@ -128,16 +140,10 @@ struct WebServer
 {
     WebServer()
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-            listen(listener, 4) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        sockaddr_in address;
+        listener = listenOnLoopback(4, port, address);
+        if (listener < 0)
             return;
-        port = ntohs(address.sin_port);
         server = std::thread([this] {
             const int client = accept(listener, nullptr, nullptr);
             if (client < 0)
