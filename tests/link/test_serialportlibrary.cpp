@@ -213,10 +213,9 @@ public:
     }
 };
 
-// Fills the line to the far end to the brim through filler, a second descriptor on it opened
-// before the library takes the device for itself. The terminal moves bytes on towards the far
-// end a moment after a write, and makes room again; the line is full once it still refuses
-// after a pause. Gives what went in, empty when the line would not fill.
+// Fills the line to the far end to the brim through filler. The terminal moves bytes on
+// towards the far end a moment after a write, and makes room again; the line is full once it
+// still refuses after a pause. Gives what went in, empty when the line would not fill.
 QByteArray fillLine(int filler)
 {
     QByteArray full;
@@ -237,10 +236,18 @@ QByteArray fillLine(int filler)
     return refusals == 3 ? full : QByteArray();
 }
 
-int openFiller(const PseudoTerminal &pty)
+// Opens the library on the pseudo-terminal, the line then filled to the brim from a second
+// descriptor opened before the library takes the device for itself. Gives what filled it,
+// empty when that failed.
+QByteArray openOnFullLine(const PseudoTerminal &pty, SerialPortLibrary &serial)
 {
-    return ::open(pty.slavePath().toLocal8Bit().constData(),
-                  O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int filler = ::open(pty.slavePath().toLocal8Bit().constData(),
+                              O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (filler < 0)
+        return {};
+    const QByteArray full = serial.OPENCOM(pty.connectString()) != 0 ? fillLine(filler) : "";
+    ::close(filler);
+    return full;
 }
 
 double processCpuMs()
@@ -698,12 +705,8 @@ void TestSerialPortLibrary::waitsForRoomOnAFullLine()
     QFETCH(bool, sent);
     QFETCH(bool, stillOpen);
     PseudoTerminal pty;
-    const int filler = openFiller(pty);
-    QVERIFY(filler >= 0);
     Library serial;
-    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
-    const QByteArray full = fillLine(filler);
-    ::close(filler);
+    const QByteArray full = openOnFullLine(pty, serial);
     QVERIFY(!full.isEmpty());
 
     QByteArray received;
@@ -746,12 +749,8 @@ void TestSerialPortLibrary::stalledLineGivesUpTheCommand()
 {
     QFETCH(QString, command);
     PseudoTerminal pty;
-    const int filler = openFiller(pty);
-    QVERIFY(filler >= 0);
     Library serial;
-    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
-    const QByteArray full = fillLine(filler);
-    ::close(filler);
+    const QByteArray full = openOnFullLine(pty, serial);
     QVERIFY(!full.isEmpty());
 
     ReceiverProtocol protocol(serial);

@@ -526,6 +526,18 @@ void TestSim::historyStaysBounded()
 
 namespace {
 
+// Starts trelmo-sim and gives the pseudo-terminal it prints first; empty when none came.
+QString startProgram(QProcess &program, const QStringList &arguments)
+{
+    program.start(TRELMO_SIM_PATH, arguments);
+    if (!program.waitForStarted())
+        return {};
+    QDeadlineTimer started(5000);
+    while (!program.canReadLine() && program.waitForReadyRead(int(started.remainingTime())))
+        ;
+    return QString::fromLocal8Bit(program.readLine().trimmed());
+}
+
 // The resident memory of a process, in KiB; -1 when the system does not tell.
 qint64 residentKiB(qint64 pid)
 {
@@ -546,12 +558,7 @@ qint64 residentKiB(qint64 pid)
 void TestSim::programMemoryStaysBounded()
 {
     QProcess program;
-    program.start(TRELMO_SIM_PATH, QStringList{});
-    QVERIFY(program.waitForStarted());
-    QDeadlineTimer started(5000);
-    while (!program.canReadLine() && program.waitForReadyRead(int(started.remainingTime())))
-        ;
-    const QString slave = QString::fromLocal8Bit(program.readLine().trimmed());
+    const QString slave = startProgram(program, {});
     QVERIFY2(slave.startsWith('/'), qPrintable(slave));
     SlaveEnd port(slave);
     QVERIFY(port.fd() >= 0);
@@ -583,12 +590,7 @@ void TestSim::logWriteErrorIsTold()
     QFETCH(QString, log);
     QFETCH(QString, reason);
     QProcess program;
-    program.start(TRELMO_SIM_PATH, {"--log", log});
-    QVERIFY(program.waitForStarted());
-    QDeadlineTimer started(5000);
-    while (!program.canReadLine() && program.waitForReadyRead(int(started.remainingTime())))
-        ;
-    const QString slave = QString::fromLocal8Bit(program.readLine().trimmed());
+    const QString slave = startProgram(program, {"--log", log});
     QVERIFY2(slave.startsWith('/'), qPrintable(slave));
     {
         SlaveEnd port(slave);
