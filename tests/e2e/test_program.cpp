@@ -3,6 +3,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -71,11 +72,12 @@ public:
         event(code, 1);
         event(code, 0);
     }
-    void pressWithShift(quint16 code)
+    void pressWithShift(quint16 code) { pressWith(KEY_LEFTSHIFT, code); }
+    void pressWith(quint16 modifier, quint16 code)
     {
-        event(KEY_LEFTSHIFT, 1);
+        event(modifier, 1);
         press(code);
-        event(KEY_LEFTSHIFT, 0);
+        event(modifier, 0);
     }
 
 private:
@@ -119,7 +121,33 @@ class TestProgram : public QObject
 private slots:
     void endsAndSaves_data();
     void endsAndSaves();
+    void stalledReceiverLetsAStopSignalThrough();
 };
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// Starts trelmo-radio in dir on the offscreen platform with the FIFO keyboard, and waits
+// until the window reads the keyboard. Gives false when it did not come up.
+bool startPanel(QProcess &program, const QString &dir, FifoKeyboard &keyboard)
+{
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setWorkingDirectory(dir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QT_QPA_GENERIC_PLUGINS"_s, keyboard.pluginSpec());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TRELMO_RADIO_PATH), {});
+    if (!program.waitForStarted())
+        return false;
+    QDeadlineTimer deadline(20000);
+    while (!keyboard.connect() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return keyboard.connect();
+}
+#endif
+
+} // namespace
 
 void TestProgram::endsAndSaves_data()
 {
@@ -156,19 +184,11 @@ void TestProgram::endsAndSaves()
         QVERIFY(putFile(stationFile, oldStations));
 
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setWorkingDirectory(dir.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"QT_QPA_GENERIC_PLUGINS"_s, keyboard.pluginSpec());
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TRELMO_RADIO_PATH), {});
-    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     const auto killLeftOver = qScopeGuard([&program] {
         program.kill();
         program.waitForFinished();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(keyboard.connect(), 20000);
+    QVERIFY2(startPanel(program, dir.path(), keyboard), qPrintable(program.errorString()));
 
     // "Open", the port box and the volume slider come first in the tab order, then FM slot 1:
     // its frequency box, its name box. Enter in the frequency box tunes, as its "kHz" button
@@ -233,6 +253,61 @@ void TestProgram::endsAndSaves()
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
              (QStringList{u"COM.ini"_s, u"Trelmofreq.ini"_s}));
+#else
+    QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
+#endif
+}
+
+// A receiver that has stopped reading, and a frequency far longer than the line holds: Enter
+// tunes to it, Ctrl+Q and a stop signal follow. Each byte past what the line holds waited the read
+// time-out, so that the program ended about a minute later; now the command gives up after
+// one read time-out, and the signal ends the program at once after it.
+void TestProgram::stalledReceiverLetsAStopSignalThrough()
+{
+#ifdef Q_OS_LINUX
+    FifoKeyboard keyboard;
+    if (!keyboard.isReady())
+        QSKIP("no /dev/shm to hold the FIFO keyboard");
+    PseudoTerminal pty;
+    QVERIFY2(pty.isOpen(), "no pseudo-terminal");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(putFile(dir.filePath(u"COM.ini"_s), pty.slavePath().toLocal8Bit() + "\r\n"));
+    // The longest line the station file holds; the line to the receiver holds much less.
+    const QByteArray frequency(32000, '1');
+    QVERIFY(putFile(dir.filePath(u"Trelmofreq.ini"_s),
+                    frequency + "\r\n" + QByteArray("\r\n").repeated(79)));
+    QProcess program;
+    const auto killLeftOver = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    QVERIFY2(startPanel(program, dir.path(), keyboard), qPrintable(program.errorString()));
+    const pid_t pid = pid_t(program.processId());
+    QVERIFY(pid > 0);
+
+    // "Open", the port box, the volume slider, then FM slot 1's frequency box: Enter tunes.
+    keyboard.press(KEY_TAB);
+    keyboard.press(KEY_TAB);
+    keyboard.press(KEY_TAB);
+    keyboard.press(KEY_ENTER);
+    // The letter, then the line fills with the frequency; nobody reads it after this.
+    QByteArray line;
+    QTRY_VERIFY_WITH_TIMEOUT((line += pty.receive(1, 20)).startsWith('f'), 20000);
+    QTest::qWait(500);
+    QElapsedTimer stopping;
+    stopping.start();
+    keyboard.pressWith(KEY_LEFTCTRL, KEY_Q);
+    QTest::qWait(200);
+    if (program.state() == QProcess::Running)
+        ::kill(pid, SIGTERM);
+    // Within a few seconds, not the minute that waiting for every byte took.
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 10000);
+    QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(fileBytes(dir.filePath(u"Trelmofreq.ini"_s)),
+             frequency + "\r\n" + QByteArray("\r\n").repeated(79));
 #else
     QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
 #endif
