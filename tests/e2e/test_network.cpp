@@ -191,7 +191,8 @@ void TestNetwork::commandsArriveAsOnALocalPort_data()
 }
 
 // Every byte reaches the receiver as sent, 13 and 255 included, and every reply comes back
-// as the receiver wrote it: no CR NUL, no doubled 255, no telnet command inside.
+// as the receiver wrote it: no CR NUL, no doubled 255, no telnet command inside, also what
+// the drain takes.
 void TestNetwork::commandsArriveAsOnALocalPort()
 {
     QFETCH(Port, port);
@@ -210,6 +211,10 @@ void TestNetwork::commandsArriveAsOnALocalPort()
     QVERIFY(panel.sim.waitForBytes(int(EveryCommandBytes.size()), 3000));
     QCOMPARE(panel.sim.receivedBytes(), EveryCommandBytes);
     QCOMPARE(panel.serial.replies, QByteArrayList(EveryCommandReplies, "OK\xff"));
+    // The reply to the AM name is not awaited: the once-a-second drain takes it, line end
+    // and all.
+    const QByteArray lineEnd = ending == SimReceiver::Ending::Cr ? "\r" : "\r\n";
+    QTRY_COMPARE(panel.serial.drained, "OK\xff" + lineEnd);
     QCOMPARE(panel.messages, QStringList());
 }
 
