@@ -22,6 +22,9 @@ private slots:
     void silentReceiverCostsThreeTimeOuts();
     void requestsDuringAnFmRunWaitAndRunInOrder();
     void closeDuringARunDropsWhatWaits();
+    void longRunShowsItsProgress_data();
+    void longRunShowsItsProgress();
+    void unplugMidRunNamesTheSlotsNotWritten();
 };
 
 void TestEndToEnd::startUpOpensThePortNamedInThePortFile()
@@ -185,6 +188,82 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().startsWith("98500\r\n\r\n101700\r\n\r\n99000\r\n"));
+}
+
+void TestEndToEnd::longRunShowsItsProgress_data()
+{
+    QTest::addColumn<int>("fmSlots");
+    QTest::addColumn<QStringList>("titlesAfterTheFmRun");
+    const QString caption = "Kelvane Trelmo-Radio";
+    QTest::newRow("one slot, a third of a second: nothing shown") << 1 << QStringList{};
+    QTest::newRow("six slots, and an AM run waiting behind them")
+        << 6
+        << QStringList{caption + " \u2013 AM memories waiting",
+                       caption + " \u2013 AM memory 1 of 1", caption};
+}
+
+// While a run lasts longer than a second, the title after the caption says which slot of how
+// many goes out, and that a run waits; once the line is free the caption stands alone.
+void TestEndToEnd::longRunShowsItsProgress()
+{
+    QFETCH(int, fmSlots);
+    QFETCH(QStringList, titlesAfterTheFmRun);
+    SimFixture panel;
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    form.show();
+    for (int index = 0; index < fmSlots; ++index)
+        form.slotGrid(Band::FM).frequencyBox(index)->setText("98500");
+    form.slotGrid(Band::AM).frequencyBox(0)->setText("1000");
+    QStringList seen;
+    connect(&form, &QWidget::windowTitleChanged, &form,
+            [&seen](const QString &title) { seen << title; });
+    if (fmSlots > 1)
+        QTimer::singleShot(20, &form, [&form] { form.memoryButton(Band::AM)->click(); });
+    form.memoryButton(Band::FM)->click();
+    QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
+    // Some 310 ms a slot: the title speaks after a second, some slots in, and then names
+    // every slot in turn, to the last.
+    QStringList fmTitles;
+    while (!seen.isEmpty() && seen.first().contains("FM memory"))
+        fmTitles << seen.takeFirst();
+    QCOMPARE(seen, titlesAfterTheFmRun);
+    if (fmSlots == 1) {
+        QVERIFY(fmTitles.isEmpty());
+        return;
+    }
+    QVERIFY(!fmTitles.isEmpty());
+    const int first = fmSlots + 1 - int(fmTitles.size());
+    QVERIFY2(first >= 2, qPrintable(fmTitles.join(" / ")));
+    for (int k = first; k <= fmSlots; ++k)
+        QCOMPARE(fmTitles.at(k - first),
+                 QString("Kelvane Trelmo-Radio \u2013 FM memory %1 of %2; AM memories waiting")
+                     .arg(k)
+                     .arg(fmSlots));
+}
+
+// The adapter goes after five of twenty AM slots: the run writes nothing more and says which
+// slots were not written and why, in one message.
+void TestEndToEnd::unplugMidRunNamesTheSlotsNotWritten()
+{
+    SimReceiver::Options vanishing;
+    vanishing.vanishAfterCommands = 5;
+    SimFixture panel(vanishing);
+    QVERIFY(panel.started);
+    Form1 &form = *panel.form;
+    form.show();
+    for (int index = 0; index < SlotCount; ++index)
+        form.slotGrid(Band::AM).frequencyBox(index)->setText("1000");
+    form.memoryButton(Band::AM)->click();
+    QCOMPARE(panel.sim.commands().size(), 5);
+    QCOMPARE(panel.messages.size(), 1);
+    const QString &message = panel.messages.first();
+    QVERIFY2(message.startsWith("The AM memories 6 to 20 were not written.\n\nMemories 6 to 20: "
+                                "the port " +
+                                panel.sim.slavePath() + " went away"),
+             qPrintable(message));
+    QVERIFY(form.memoryButton(Band::AM)->isEnabled());
+    QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
 }
 
 QTEST_MAIN(TestEndToEnd)

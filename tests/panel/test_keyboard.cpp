@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 // The window driven from the keyboard alone: Tab reaches every kind of control in the order a
 // user reads the window, the keys move a focused slider one exchange per key, and Enter in
@@ -26,6 +27,7 @@ private slots:
     void portListOpens();
     void enterInThePortBoxOpens();
     void ctrlQClosesAsTheCloseBoxDoes();
+    void runStartedByAClickKeepsTheFocusOffTheSliders();
 };
 
 namespace {
@@ -309,6 +311,31 @@ void TestKeyboard::ctrlQClosesAsTheCloseBoxDoes()
     QCOMPARE(panel.serial.calls, QStringList{"CLOSECOM"});
     QVERIFY(QFile::exists(panel.path("Trelmofreq.ini")));
     QVERIFY(QFile::exists(panel.path("COM.ini")));
+}
+
+// "Memory" clicked takes the focus and is disabled for its run: the focus must not pass to the
+// first slider below it, where an arrow key would send a change the user never asked for. It
+// is back on the button after the run.
+void TestKeyboard::runStartedByAClickKeepsTheFocusOffTheSliders()
+{
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(panel.showActive());
+    panel.frequencyBox(Band::FM, 0)->setText("98500");
+    QPushButton *memory = panel.form->memoryButton(Band::FM);
+    QStringList focusAtEventRuns;
+    panel.serial.onReadString = [&] {
+        QTimer::singleShot(0, [&] { focusAtEventRuns << nameOf(focused()); });
+    };
+    QTest::mouseClick(memory, Qt::LeftButton);
+    QVERIFY(!panel.serial.callsOf("SENDBYTE 110").isEmpty());
+    QVERIFY(!focusAtEventRuns.contains("HScroll1"));
+    QCOMPARE(focused(), memory);
+    panel.serial.onReadString = {};
+    panel.serial.calls.clear();
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up})
+        QTest::keyClick(keyboard(), key);
+    QVERIFY2(panel.serial.callsOf("SENDBYTE").isEmpty(), qPrintable(panel.serial.stream()));
 }
 
 QTEST_MAIN(TestKeyboard)
