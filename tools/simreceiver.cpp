@@ -490,16 +490,25 @@ void SimReceiver::writeDue()
         if (nextWriteUs() > now)
             return;
         const size_t left = size_t(head.data.size() - head.written);
-        const ssize_t n =
-            ::write(m_masterFd, head.data.constData() + head.written, paced ? 1 : left);
+        const auto writeHead = [&] {
+            return ::write(m_masterFd, head.data.constData() + head.written, paced ? 1 : left);
+        };
+        ssize_t n = 0;
+        if (head.reply && head.written == 0) {
+            // The reply's time goes into the record under the same lock as the write: whoever
+            // has read the reply's first byte from the line and then asks sees it there.
+            QMutexLocker lock(&m_mutex);
+            n = writeHead();
+            if (n > 0) {
+                m_replyTimes.append(now);
+                keepLast(m_replyTimes, HistoryCommands);
+                m_changed.wakeAll();
+            }
+        } else {
+            n = writeHead();
+        }
         if (n <= 0)
             return; // the line is full: poll waits until it takes more
-        if (head.reply && head.written == 0) {
-            QMutexLocker lock(&m_mutex);
-            m_replyTimes.append(now);
-            keepLast(m_replyTimes, HistoryCommands);
-            m_changed.wakeAll();
-        }
         // The next paced byte follows this one by a byte's time from when it really left.
         m_outWireFreeUs = now;
         head.written += n;
