@@ -259,15 +259,19 @@ void SimReceiver::wake()
     }
 }
 
+// The device goes as an adapter pulled out does: the far side is hung up and its name is
+// gone. The slave descriptor is kept until stop(), so that the terminal's number does not go
+// to the next pseudo-terminal opened on the machine (another test's), which a panel looking
+// for its port again would take for the device come back.
 void SimReceiver::closeLine()
 {
     closeFd(m_masterFd);
-    closeFd(m_slaveFd);
 }
 
 void SimReceiver::closeAll()
 {
     closeLine();
+    closeFd(m_slaveFd);
     closeFd(m_wakeRead);
     closeFd(m_wakeWrite);
 }

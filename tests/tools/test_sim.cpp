@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(SimReceiver::Options)
 
@@ -427,20 +430,39 @@ void TestSim::vanishHangsUpTheLine()
     options.vanishAfterCommands = afterCommands;
     SimReceiver sim(options);
     QVERIFY(sim.start());
-    SlaveEnd port(sim.slavePath());
-    QVERIFY(port.fd() >= 0);
+    std::optional<SlaveEnd> port(std::in_place, sim.slavePath());
+    QVERIFY(port->fd() >= 0);
     if (afterCommands == 0) {
         sim.vanish();
     } else {
-        QVERIFY(port.send("x"));
-        QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
-        pollfd alive{port.fd(), POLLIN, 0};
+        QVERIFY(port->send("x"));
+        QCOMPARE(port->read(4, 2000), QByteArray("OK\r\n"));
+        pollfd alive{port->fd(), POLLIN, 0};
         QCOMPARE(poll(&alive, 1, 100), 0); // no hang-up after the first
-        QVERIFY(port.send("f"));
-        QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n")); // not before its line is in
-        QVERIFY(port.send("7\r"));
+        QVERIFY(port->send("f"));
+        QCOMPARE(port->read(4, 2000), QByteArray("OK\r\n")); // not before its line is in
+        QVERIFY(port->send("7\r"));
     }
-    QVERIFY(port.seesHangUp(2000));
+    QVERIFY(port->seesHangUp(2000));
+
+    // Gone as an adapter that was pulled out, also once the far side has let go: its name
+    // does not go to the next pseudo-terminals opened, which a panel looking for its port
+    // again would take for the device come back.
+    port.reset();
+    QVERIFY(!QFileInfo::exists(sim.slavePath()));
+    std::vector<int> others;
+    const auto closeOthers = qScopeGuard([&others] {
+        for (const int master : others)
+            ::close(master);
+    });
+    for (int i = 0; i < 4; ++i) {
+        others.push_back(posix_openpt(O_RDWR | O_NOCTTY));
+        QVERIFY(others.back() >= 0);
+        QVERIFY(grantpt(others.back()) == 0 && unlockpt(others.back()) == 0);
+        const char *name = ptsname(others.back());
+        QVERIFY(name);
+        QVERIFY2(QString::fromLocal8Bit(name) != sim.slavePath(), name);
+    }
 }
 
 void TestSim::programPrintsCommandsAndRemovesLink()
