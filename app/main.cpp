@@ -10,11 +10,19 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     CommandLine::answerAndExitIfAsked(argc, argv);
+#ifdef SIGXFSZ
+    // Under a file-size limit, a write beyond it sends SIGXFSZ, which ends the program at once:
+    // a warning to a standard error that is a long log file would take the station lists
+    // with it before they are saved. Ignored, such a write fails like any other, and a save
+    // that fails so says why.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (!DescriptorLimit::ensure(CommandLine::ProgramName))
         return 1;
     QApplication app(argc, argv);

@@ -128,10 +128,15 @@ namespace {
 
 #ifdef Q_OS_LINUX
 // Starts trelmo-radio in dir on the offscreen platform with the FIFO keyboard, and waits
-// until the window reads the keyboard. Gives false when it did not come up.
-bool startPanel(QProcess &program, const QString &dir, FifoKeyboard &keyboard)
+// until the window reads the keyboard. Gives false when it did not come up. Its standard
+// error is the test's, or appended to errorLog when one is named.
+bool startPanel(QProcess &program, const QString &dir, FifoKeyboard &keyboard,
+                const QString &errorLog = QString())
 {
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (errorLog.isEmpty())
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        program.setStandardErrorFile(errorLog, QIODevice::Append);
     program.setWorkingDirectory(dir);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -183,12 +188,24 @@ void TestProgram::endsAndSaves()
     else
         QVERIFY(putFile(stationFile, oldStations));
 
+    // Under the file-size limit its standard error is a log file, as with "2>>radio.log",
+    // already longer than the limit: every warning written at exit is refused, and must not
+    // end the program before it has saved.
+    QTemporaryDir logDir;
+    QVERIFY(logDir.isValid());
+    QString errorLog;
+    if (situation == Situation::FileSizeLimitAtExit) {
+        errorLog = logDir.filePath(u"trelmo-radio.log"_s);
+        QVERIFY(putFile(errorLog, numberedLines(20, "earlier")));
+    }
+
     QProcess program;
     const auto killLeftOver = qScopeGuard([&program] {
         program.kill();
         program.waitForFinished();
     });
-    QVERIFY2(startPanel(program, dir.path(), keyboard), qPrintable(program.errorString()));
+    QVERIFY2(startPanel(program, dir.path(), keyboard, errorLog),
+             qPrintable(program.errorString()));
 
     // "Open", the port box and the volume slider come first in the tab order, then FM slot 1:
     // its frequency box, its name box. Enter in the frequency box tunes, as its "kHz" button
@@ -226,7 +243,8 @@ void TestProgram::endsAndSaves()
         };
         QTRY_VERIFY_WITH_TIMEOUT(stopped(), 30000);
     }
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit,
+             qPrintable(u"ended by signal %1"_s.arg(program.exitCode())));
     QCOMPARE(program.exitCode(), 0);
 
     QCOMPARE(fileBytes(portFile), pty.slavePath().toLocal8Bit() + "\r\n");
