@@ -943,8 +943,10 @@ void TestCtl::runsWaitForTheReceiversReplies()
                      .status,
                  0);
     } else {
-        for (const QString &value : values)
-            QCOMPARE(ctl(port + QStringList{"set", "volume", value}).status, 0);
+        for (const QString &value : values) {
+            const Run run = ctl(port + QStringList{"set", "volume", value});
+            QVERIFY2(run.status == 0, run.err.constData());
+        }
     }
     QVERIFY(sim.waitForCommands(int(values.size()), 5000));
     QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\rp0\r41\rp0\r42\rp0\r43\r"));

@@ -580,6 +580,12 @@ qint64 residentKiB(qint64 pid)
 void TestSim::programMemoryStaysBounded()
 {
     QProcess program;
+    // A build with AddressSanitizer holds freed memory back for a while to catch late uses;
+    // without that quarantine its resident memory is the program's own again.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") + QStringLiteral(":quarantine_size_mb=0"));
+    program.setProcessEnvironment(environment);
     const QString slave = startProgram(program, {});
     QVERIFY2(slave.startsWith('/'), qPrintable(slave));
     SlaveEnd port(slave);
