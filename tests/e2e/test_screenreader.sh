@@ -8,6 +8,8 @@
 set -eu
 top="$1"
 build="$2"
+# shellcheck source=../support/shelltest.sh
+. "$top/tests/support/shelltest.sh"
 
 fail() {
     echo "FAIL: $*"
@@ -18,12 +20,7 @@ fail() {
 }
 
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in dbus-daemon xdotool "$launcher" /usr/bin/python3; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is missing; scripts/install-packages installs it"
-        exit 1
-    }
-done
+need_tools dbus-daemon xdotool "$launcher" /usr/bin/python3
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || {
     echo "FAIL: python3-pyatspi is missing; scripts/install-packages installs it"
     exit 1
@@ -59,17 +56,9 @@ trap clean_up EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# Waits up to 5 s for the shell test "$@" to hold.
-await() {
-    what="$1"
-    shift
-    tries=0
-    until "$@"; do
-        [ "$tries" -lt 100 ] || fail "$what"
-        sleep 0.05
-        tries=$((tries + 1))
-    done
-}
+# Waits of up to 5 s for the buses and the link.
+AWAIT_TRIES=100
+AWAIT_PAUSE=0.05
 
 # A session bus of the test's own, so the panel and the reader meet on no one else's bus.
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &

@@ -7,10 +7,15 @@
 #   on-xvfb.sh PROGRAM [ARGUMENTS...]
 set -eu
 
-command -v Xvfb >/dev/null || {
-    echo "FAIL: Xvfb is missing; scripts/install-packages installs it" >&2
+# shellcheck source=shelltest.sh
+. "$(dirname "$0")/shelltest.sh"
+
+fail() {
+    echo "FAIL: $*" >&2
     exit 1
 }
+
+need_tools Xvfb
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -26,21 +31,9 @@ trap clean_up EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-waited=0
-until [ -s "$work/display" ]; do
-    if [ "$waited" -ge 200 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
-        exit 1
-    fi
-    sleep 0.05
-    waited=$((waited + 1))
-done
-
-DISPLAY=":$(cat "$work/display")"
+start_xvfb 1280x1024x24
 QT_QPA_PLATFORM=xcb
-export DISPLAY QT_QPA_PLATFORM
+export QT_QPA_PLATFORM
 unset WAYLAND_DISPLAY
 status=0
 "$@" || status=$?

@@ -11,6 +11,8 @@
 set -eu
 top="$1"
 build="$2"
+# shellcheck source=../support/shelltest.sh
+. "$top/tests/support/shelltest.sh"
 
 fail() {
     echo "FAIL: $*"
@@ -18,12 +20,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is missing; scripts/install-packages installs it"
-        exit 1
-    }
-done
+need_tools Xvfb xdotool
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -39,33 +36,12 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# -displayfd lets the server take a free display number and tell it.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-waited=0
-until [ -s "$work/display" ]; do
-    [ "$waited" -lt 100 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-    waited=$((waited + 1))
-done
-DISPLAY=":$(cat "$work/display")"
+start_xvfb 1024x768x24
 QT_QPA_PLATFORM=xcb
-export DISPLAY QT_QPA_PLATFORM
+export QT_QPA_PLATFORM
 
 demo_dir="$work/demo"
 link="$demo_dir/receiver"
-
-# Waits up to 20 s for the shell test "$@" to hold; generous, as a bound on "never happened".
-await() {
-    what="$1"
-    shift
-    tries=0
-    until "$@"; do
-        [ "$tries" -lt 200 ] || fail "$what"
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-}
 
 # The process of the demo whose name is $1, read from /proc: name in brackets, parent pid.
 demo_child() {

@@ -8,6 +8,8 @@ set -eu
 build="$1"
 radio="$build/app/trelmo-radio"
 sim="$build/tools/trelmo-sim"
+# shellcheck source=../support/shelltest.sh
+. "$(dirname "$0")/../support/shelltest.sh"
 
 fail() {
     echo "FAIL: $*"
@@ -15,12 +17,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is missing; scripts/install-packages installs it"
-        exit 1
-    }
-done
+need_tools Xvfb xdotool
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -35,24 +32,7 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# Waits up to 20 s for the shell test "$@" to hold; generous, as a bound on "never happened".
-await() {
-    what="$1"
-    shift
-    tries=0
-    until "$@"; do
-        [ "$tries" -lt 200 ] || fail "$what"
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-}
-
-# -displayfd lets the server take a free display number and tell it.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-await "Xvfb did not start: $(cat "$work/xvfb.log")" test -s "$work/display"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+start_xvfb 1024x768x24
 
 # A receiver of the test's own, so that the panel opens no port of the machine's.
 "$sim" --link "$work/receiver" >"$work/sim.log" 2>&1 &
