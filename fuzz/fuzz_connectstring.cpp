@@ -22,6 +22,11 @@ bool isDigit(QChar c)
 // 32 bits names no port and leaves the name a bare one.
 QString slowDevice(const QString &name)
 {
+    // A port on another computer is named by its address, taken as it stands.
+    for (const char16_t *scheme : {u"rfc2217://", u"socket://"}) {
+        if (name.startsWith(QStringView(scheme), Qt::CaseInsensitive))
+            return name;
+    }
     bool numbered = name.size() > 3 && name.left(3).compare(u"COM", Qt::CaseInsensitive) == 0;
     quint64 number = 0;
     for (qsizetype i = 3; numbered && i < name.size(); ++i) {
@@ -82,7 +87,9 @@ std::optional<ConnectString> slowParse(const QByteArray &bytes)
     while (nameEnd > 0 && text.at(nameEnd - 1) == u':')
         --nameEnd;
     ConnectString result;
-    if (nameEnd == 0 || !slowSettings(text.mid(lastColon + 1), result))
+    // A NUL would end the name where the system reads it, so such a name opens nothing.
+    if (nameEnd == 0 || text.left(nameEnd).contains(QChar(0)) ||
+        !slowSettings(text.mid(lastColon + 1), result))
         return std::nullopt;
     result.devicePath = slowDevice(text.left(nameEnd));
     return result;
@@ -137,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (name.endsWith(':'))
         name.chop(1);
     std::optional<ConnectString> expected;
-    if (!name.isEmpty()) {
+    // A NUL would end the name where the system reads it, so such a name opens nothing.
+    if (!name.isEmpty() && !name.contains('\0')) {
         expected = ConnectString();
         expected->devicePath = slowDevice(CodePage::toUnicode(name));
         expected->baudRate = 38400;
