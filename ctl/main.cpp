@@ -50,7 +50,8 @@ const char Description[] =
     "menu's panel keeps them; without either option $TRELMO_SETTINGS_FOLDER names the folder\n"
     "when it is set. The port is --port, else the one in COM.ini there.\n"
     "Exit status: 0 done, 1 the receiver did not answer in time (everything was sent),\n"
-    "2 bad usage or bad input, 3 the port could not be opened.";
+    "2 bad usage or bad input, 3 the port could not be opened, 4 the port went away before\n"
+    "the command was over (program names the memories not written).";
 
 // Names the settings folder when neither option does, so that a user can point every run at
 // the folder the panel from the menu uses.
