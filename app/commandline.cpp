@@ -77,7 +77,7 @@ void answerAndExitIfAsked(int argc, char *argv[])
         refuse("Give either --settings-folder or --user-settings.");
 }
 
-QString settingsFolder(const QStringList &arguments, QString *error)
+std::optional<QString> settingsFolder(const QStringList &arguments, QString *error)
 {
     QCommandLineParser parser;
     describe(parser);
@@ -87,16 +87,17 @@ QString settingsFolder(const QStringList &arguments, QString *error)
         refuse(parser.errorText());
     QString folder = QDir::currentPath();
     if (parser.isSet(UserSettings)) {
-        folder = UserFolders::configFolder(error);
-        if (folder.isEmpty())
-            return QString();
+        const std::optional<QString> config = UserFolders::configFolder(error);
+        if (!config)
+            return std::nullopt;
+        folder = *config;
     } else if (parser.isSet(SettingsFolder)) {
         folder = parser.value(SettingsFolder);
     }
     if (!QDir().mkpath(folder)) {
         *error =
             QString("The settings folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder));
-        return QString();
+        return std::nullopt;
     }
     return QDir(folder).absolutePath();
 }

@@ -15,10 +15,10 @@ inline constexpr const char *DisplayName = "Trelmo-Radio";
 // otherwise. Runs before the application object exists.
 void answerAndExitIfAsked(int argc, char *argv[]);
 
-// The folder the two settings files live in: --settings-folder DIR (made if missing),
-// --user-settings for the user's configuration folder, otherwise the working directory.
-// Empty, with error set, when the folder cannot be made.
-QString settingsFolder(const QStringList &arguments, QString *error);
+// The folder the two settings files live in, as an absolute path: --settings-folder DIR (made
+// if missing), --user-settings for the user's configuration folder, otherwise the working
+// directory. Empty, with the reason in *error, when the folder is not known or cannot be made.
+std::optional<QString> settingsFolder(const QStringList &arguments, QString *error);
 
 // --port NAME: the port to open at start-up instead of the port file's.
 std::optional<QString> portName(const QStringList &arguments);

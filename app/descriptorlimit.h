@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The window system's libraries abort, or wedge beyond the reach of a stop signal, when they
 // run out of file descriptors; the panel therefore makes sure of enough before it starts.
 namespace DescriptorLimit {
@@ -10,7 +12,7 @@ namespace DescriptorLimit {
 constexpr long Needed = 64;
 
 // Raises the limit of open files to Needed where it is lower and the system allows.
-// Gives false, with the reason for the user, when the limit stays below it.
-bool ensure(const char *program);
+// Gives false, with the reason for the user in *error, when the limit stays below it.
+bool ensure(QString *error);
 
 } // namespace DescriptorLimit

@@ -1,12 +1,12 @@
 #include "lostdisplay.h"
 
-#include "form1.h"
+#include "panelwindow.h"
 
 #include <cstdlib>
 
 namespace {
 
-Form1 *windowToSave = nullptr;
+PanelWindow *windowToSave = nullptr;
 
 void saveAtExit()
 {
@@ -16,7 +16,7 @@ void saveAtExit()
 
 } // namespace
 
-SaveOnLostDisplay::SaveOnLostDisplay(Form1 &window)
+SaveOnLostDisplay::SaveOnLostDisplay(PanelWindow &window)
 {
     static const bool registered = std::atexit(saveAtExit) == 0;
     if (registered)

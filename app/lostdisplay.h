@@ -1,6 +1,6 @@
 #pragma once
 
-class Form1;
+class PanelWindow;
 
 // When the connection to the X server breaks (the server gone, a logout), Qt ends the program
 // at once with exit(1), from inside the event loop; a close event never comes. exit() runs
@@ -9,7 +9,7 @@ class Form1;
 class SaveOnLostDisplay
 {
 public:
-    explicit SaveOnLostDisplay(Form1 &window);
+    explicit SaveOnLostDisplay(PanelWindow &window);
     ~SaveOnLostDisplay();
     SaveOnLostDisplay(const SaveOnLostDisplay &) = delete;
     SaveOnLostDisplay &operator=(const SaveOnLostDisplay &) = delete;

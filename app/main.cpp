@@ -1,42 +1,42 @@
 #include "about.h"
 #include "commandline.h"
 #include "descriptorlimit.h"
-#include "form1.h"
+#include "filesizelimit.h"
 #include "lostdisplay.h"
+#include "panelwindow.h"
 #include "serialportlibrary.h"
 #include "stopsignals.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 
-#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     CommandLine::answerAndExitIfAsked(argc, argv);
-#ifdef SIGXFSZ
-    // Under a file-size limit, a write beyond it sends SIGXFSZ, which ends the program at once:
-    // a warning to a standard error that is a long log file would take the station lists
-    // with it before they are saved. Ignored, such a write fails like any other, and a save
-    // that fails so says why.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    if (!DescriptorLimit::ensure(CommandLine::ProgramName))
+    FileSizeLimit::letWritesFail();
+    if (QString error; !DescriptorLimit::ensure(&error)) {
+        std::fprintf(stderr, "%s: %s\n", CommandLine::ProgramName, qPrintable(error));
         return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(CommandLine::ProgramName);
     QApplication::setApplicationDisplayName(CommandLine::DisplayName);
     QApplication::setApplicationVersion(About::Version);
     QApplication::setDesktopFileName(CommandLine::ProgramName);
+    // Every size the build drew into the resources; QIcon reads each one's size from its file.
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QString(":/icons/trelmo-radio-%1.png").arg(size), QSize(size, size));
+    for (const QFileInfo &file : QDir(":/icons").entryInfoList({"trelmo-radio-*.png"}))
+        icon.addFile(file.filePath());
     QApplication::setWindowIcon(icon);
     QString error;
-    const QString folder = CommandLine::settingsFolder(QApplication::arguments(), &error);
-    if (folder.isEmpty()) {
+    const std::optional<QString> folder =
+        CommandLine::settingsFolder(QApplication::arguments(), &error);
+    if (!folder) {
         std::fprintf(stderr, "trelmo-radio: %s\n", qPrintable(error));
         // Started from the menu, nobody reads standard error. The reason names a folder from
         // the environment: shown as it stands, never as markup.
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     SerialPortLibrary serial;
-    Form1 window(serial, folder);
+    PanelWindow window(serial, *folder);
     closeOnStopSignals(window);
     const SaveOnLostDisplay saveOnLostDisplay(window);
     window.startUp(CommandLine::portName(QApplication::arguments()));

@@ -1,4 +1,4 @@
-// Times the receiver's two short exchanges, Properties and SendTune, through the serial
+// Times the receiver's two short exchanges, Properties and sendTune, through the serial
 // library and the command protocol against the simulated receiver, and the same exchanges
 // made by bare POSIX loops on the same pseudo-terminal in the same run: one write per byte
 // with a poll and a read per reply, the same with a drain after every byte, and the fastest a
@@ -38,7 +38,9 @@ constexpr int ReadTimeoutMs = 300;
 constexpr double Goal = 1.5;
 // The receiver's reply: "OK" CR.
 constexpr int ReplyBytesToLineEnd = 3;
-const PendingProperty Property{0, 62};
+// The volume at 62.
+constexpr int16_t PropertyNumber = 0;
+constexpr int16_t PropertyValue = 62;
 const QByteArray TuneText = "98500";
 
 int exchangesOn(const BenchLine &line)
@@ -175,7 +177,7 @@ bool runLine(const BenchLine &line)
         return false;
     }
     SerialPortLibrary serial;
-    if (serial.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
+    if (serial.OPENCOM(SerialLibrary::connectString(sim.slavePath()).toLocal8Bit()) == 0) {
         std::fprintf(stderr, "OPENCOM %s failed\n", qPrintable(sim.slavePath()));
         return false;
     }
@@ -187,8 +189,8 @@ bool runLine(const BenchLine &line)
     }
     ReceiverProtocol protocol(serial);
 
-    const QList<QByteArray> propertyLines{QByteArray::number(Property.PropNumber),
-                                          QByteArray::number(Property.PropValue)};
+    const QList<QByteArray> propertyLines{QByteArray::number(PropertyNumber),
+                                          QByteArray::number(PropertyValue)};
     const auto bareSides = [&](const ReceiverCommand &command, const QList<QByteArray> &lines) {
         return std::array<std::function<void()>, 3>{
             [&bare, &command, lines] { bareExchange(bare, ByteByByte, command, lines); },
@@ -201,11 +203,12 @@ bool runLine(const BenchLine &line)
         {"Properties",
          ReceiverCommands::Properties,
          propertyLines,
-         {[&] { protocol.Properties(Property); }, properties[0], properties[1], properties[2]}},
-        {"SendTune",
+         {[&] { protocol.sendProperty(PropertyNumber, PropertyValue); }, properties[0],
+          properties[1], properties[2]}},
+        {"sendTune",
          ReceiverCommands::Tune,
          {TuneText},
-         {[&] { protocol.SendTune(QString::fromLatin1(TuneText)); }, tune[0], tune[1], tune[2]}},
+         {[&] { protocol.sendTune(QString::fromLatin1(TuneText)); }, tune[0], tune[1], tune[2]}},
     };
 
     const int count = exchangesOn(line);

@@ -5,7 +5,7 @@
 // a share of one core, and its system calls per second.
 
 #include "benchline.h"
-#include "form1.h"
+#include "panelwindow.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "syscallcount.h"
@@ -53,7 +53,7 @@ bool measureLine(const BenchLine &line, const QString &folder)
     SerialPortLibrary serial;
     if (!startReceiver(sim, serial, folder))
         return false;
-    auto form = std::make_unique<Form1>(serial, folder);
+    auto form = std::make_unique<PanelWindow>(serial, folder);
     form->startUp();
     if (!serial.isOpen())
         return false;

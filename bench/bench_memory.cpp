@@ -8,7 +8,7 @@
 // calls per slot.
 
 #include "benchline.h"
-#include "form1.h"
+#include "panelwindow.h"
 #include "receivercommand.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
@@ -83,8 +83,7 @@ private:
 
 struct BandRun
 {
-    const char *name;
-    BandLayout::Band band;
+    Band band;
     const ReceiverCommand &command;
     QString frequency;
     QString stationName;
@@ -92,8 +91,8 @@ struct BandRun
 };
 
 const BandRun Runs[] = {
-    {"FM", BandLayout::Band::FM, ReceiverCommands::FmSlot, "98500", "Radio", false},
-    {"AM", BandLayout::Band::AM, ReceiverCommands::AmSlot, "1000", "Radio", true},
+    {Band::FM, ReceiverCommands::FmSlot, "98500", "Radio", false},
+    {Band::AM, ReceiverCommands::AmSlot, "1000", "Radio", true},
 };
 
 // The lines of one slot's command, as the receiver gets them.
@@ -255,7 +254,7 @@ bool checkPauses(const QList<SimReceiver::ReceivedByte> &bytes, const QList<qint
     return at == bytes.size();
 }
 
-void fillBand(Form1 &form, const BandRun &run)
+void fillBand(PanelWindow &form, const BandRun &run)
 {
     SlotGrid &grid = form.slotGrid(run.band);
     for (int index = 0; index < BandLayout::SlotCount; ++index) {
@@ -286,7 +285,7 @@ void printSyscalls(const SyscallCount &c)
                 (c.ioctls + c.others) / per, c.total() / per);
 }
 
-bool timeRun(Form1 &form, TimedSerial &serial, const SimReceiver &sim, const BenchLine &line,
+bool timeRun(PanelWindow &form, TimedSerial &serial, const SimReceiver &sim, const BenchLine &line,
              const BandRun &run)
 {
     fillBand(form, run);
@@ -312,8 +311,8 @@ bool timeRun(Form1 &form, TimedSerial &serial, const SimReceiver &sim, const Ben
         checkPauses(sim.receivedRecords().mid(bytesBefore), serial.sentUs, line, run, kinds);
     const double floor = floorMs(line, run);
     const bool aboveFloor = runMs >= floor;
-    std::printf("%s  run %8.1f ms  floor %8.1f ms  ratio %.4f  %s\n", run.name, runMs, floor,
-                runMs / floor,
+    std::printf("%s  run %8.1f ms  floor %8.1f ms  ratio %.4f  %s\n", bandName(run.band), runMs,
+                floor, runMs / floor,
                 !aboveFloor             ? "BELOW THE FLOOR"
                 : runMs / floor <= Goal ? "within goal"
                                         : "ABOVE GOAL");
@@ -340,7 +339,7 @@ bool runLine(const BenchLine &line, const QString &folder)
     if (!startReceiver(sim, library, folder))
         return false;
     TimedSerial serial(library);
-    auto form = std::make_unique<Form1>(serial, folder);
+    auto form = std::make_unique<PanelWindow>(serial, folder);
     form->startUp();
     if (!library.isOpen())
         return false;

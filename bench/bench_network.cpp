@@ -109,7 +109,7 @@ Figures measure(const Route &route)
         portName = QByteArray(route.accepter) == "raw" ? server.rawName() : server.telnetName();
     }
     SerialPortLibrary serial;
-    if (serial.OPENCOM(portName.toUtf8() + ":38400,N,8,1") == 0) {
+    if (serial.OPENCOM(SerialLibrary::connectString(portName).toUtf8()) == 0) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(portName));
         return figures;
     }
@@ -121,7 +121,7 @@ Figures measure(const Route &route)
     for (int i = 0; i < Exchanges; ++i) {
         QElapsedTimer took;
         took.start();
-        protocol.Properties({int16_t(0), int16_t(62)});
+        protocol.sendProperty(0, 62);
         atProgram << took.nsecsElapsed() / 1000.0;
     }
     if (!sim.waitForCommands(Exchanges, 5000))
@@ -136,7 +136,7 @@ Figures measure(const Route &route)
     for (int slot = 1; slot <= Slots; ++slot) {
         const StationSlot station{[] { return QString::fromLatin1(Frequency); },
                                   [] { return QString(); }};
-        protocol.StoreFmSlot(slot, station, {});
+        protocol.storeFmSlot(slot, station, {});
     }
     if (!sim.waitForCommands(Exchanges + Slots, 5000))
         return figures;

@@ -71,7 +71,7 @@ inline bool startReceiver(SimReceiver &sim, SerialPortLibrary &library, const QS
         return false;
     }
     portFile.close();
-    if (library.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") == 0) {
+    if (library.OPENCOM(SerialLibrary::connectString(sim.slavePath()).toLocal8Bit()) == 0) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
         return false;
     }

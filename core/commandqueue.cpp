@@ -23,8 +23,8 @@ void CommandQueue::request(Request request, int mergeKey)
         next();
         if (m_afterEach)
             m_afterEach();
-        if (!m_waiting.empty() && m_between)
-            m_between();
+        if (!m_waiting.empty() && m_eventRun)
+            m_eventRun();
     }
     m_running = false;
     if (m_onIdle)

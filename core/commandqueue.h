@@ -38,7 +38,7 @@ public:
     // Runs after a command when others wait behind it: the window takes the user's input of
     // the meantime there, as it would between two handlers, so that a close asked for then
     // drops what still waits instead of waiting for all of it.
-    void setBetweenHandler(std::function<void()> handler) { m_between = std::move(handler); }
+    void setEventRun(std::function<void()> handler) { m_eventRun = std::move(handler); }
 
 private:
     struct Waiting
@@ -52,5 +52,5 @@ private:
     QElapsedTimer m_commandClock;
     std::function<void()> m_onIdle;
     std::function<void()> m_afterEach;
-    std::function<void()> m_between;
+    std::function<void()> m_eventRun;
 };

@@ -2,7 +2,7 @@
 
 #include "codepage.h"
 #include "leadingnumber.h"
-#include "openerror.h"
+#include "openfailuretext.h"
 #include "panelview.h"
 #include "portfile.h"
 #include "receiverproperties.h"
@@ -11,19 +11,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <optional>
-
-namespace {
-
-// A failing start-up step is skipped without a word; what it would have set stays as it was.
-template <typename Step> void guarded(Step &&step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString &settingsFolder,
                            QObject *parent)
@@ -34,12 +21,11 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
       m_portFile(PortFile::FileName, tr("port name"), StoredFile::OnFailure::Tell, view),
       m_stationTextsRead(StationFile::LineCount)
 {
-    m_drainTimer->setObjectName("Timer1");
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
     m_drainTimer->start(DrainIntervalMs);
     m_queue.setIdleHandler([this] { commandsOver(); });
     m_queue.setAfterEachHandler([this] { m_view.takeWaitingInput(); });
-    m_queue.setBetweenHandler([this] { m_view.letEventsRun(); });
+    m_queue.setEventRun([this] { m_view.runEvents(); });
     m_serial.setWaitPass([this] { waitPass(); }, WaitPassIntervalMs);
 }
 
@@ -61,7 +47,7 @@ void ControlPanel::waitPass()
         m_progressShown = true;
         updateProgress();
     }
-    m_view.answerWindowSystem();
+    m_view.waitPass();
 }
 
 void ControlPanel::commandsOver()
@@ -86,21 +72,14 @@ void ControlPanel::startUp(const std::optional<QString> &portName)
 void ControlPanel::runStartUp(const std::optional<QString> &portName)
 {
     m_portName = DefaultPortName;
-    guarded([this] { readPortFile(); });
+    // A port file that is missing or cannot be read leaves the name as it is.
+    readPortFile();
     // Kept at exit as a name opened with "Open" would be.
     if (portName)
         m_portName = *portName;
-    guarded([this] { m_view.setPortBoxText(m_portName); });
-    QString connectString;
-    guarded([&] { connectString = m_portName + LineSettings; });
-    std::optional<int16_t> opened;
-    guarded([&] { opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)); });
-    guarded([&] { notePortOpened(opened && *opened != 0); });
-    if (!opened || *opened == 0)
-        guarded([this] { reportOpenFailure(); });
-    guarded([this] { m_serial.TIMEINIT(); });
-    guarded([this] { m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs); });
-    guarded([this] { readStationFile(); });
+    m_view.setPortBoxText(m_portName);
+    openPort(m_portName);
+    readStationFile();
 }
 
 void ControlPanel::pressOpen()
@@ -114,7 +93,7 @@ void ControlPanel::pressOpen()
 void ControlPanel::openPort(const QString &name)
 {
     m_portName = name;
-    const QString connectString = m_portName + LineSettings;
+    const QString connectString = SerialLibrary::connectString(m_portName);
     const bool opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)) != 0;
     notePortOpened(opened);
     if (!opened)
@@ -128,12 +107,12 @@ void ControlPanel::reportOpenFailure()
 {
     std::optional<OpenFailure> failure = m_serial.lastOpenFailure();
     if (!failure) {
-        m_view.tellUser(OpenError::FirstLine);
+        m_view.tellUser(OpenFailureText::FirstLine);
         return;
     }
     failure->portName = m_portName;
     failure->availablePorts = m_view.availablePortNames();
-    m_view.tellUser(OpenError::text(*failure));
+    m_view.tellUser(OpenFailureText::text(*failure));
 }
 
 template <typename Exchange> void ControlPanel::exchange(Exchange &&run)
@@ -233,9 +212,7 @@ void ControlPanel::commitSlider(int property, int16_t value)
 
 void ControlPanel::sendProperty(int property, int16_t value)
 {
-    m_pending.PropValue = value;
-    m_pending.PropNumber = int16_t(property);
-    exchange([this] { m_protocol.Properties(m_pending); });
+    exchange([&] { m_protocol.sendProperty(int16_t(property), value); });
     m_view.setValueCaption(property, ReceiverProperties::at(property).valueCaption(value));
 }
 
@@ -244,7 +221,7 @@ void ControlPanel::pressTune(Band band, int index)
     if (m_closing)
         return;
     const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
-    m_queue.request([this, frequency] { exchange([&] { m_protocol.SendTune(frequency); }); });
+    m_queue.request([this, frequency] { exchange([&] { m_protocol.sendTune(frequency); }); });
 }
 
 void ControlPanel::pressMemory(Band band)
@@ -276,15 +253,16 @@ void ControlPanel::runMemoryProgramming(Band band)
     m_run = RunUnderWay{band, 0, qualifyingSlotsFrom(band, 0), false};
     m_view.memoryRunUnderWay(true);
     m_view.setMemoryButtonEnabled(band, false);
-    m_view.letEventsRun();
+    m_view.runEvents();
     MemoryRunReport report(band);
     report.setPortName(m_portName);
     for (int index = 0; index < SlotCount; ++index) {
         const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
-        if (!AboveThreshold(frequency, memoryThreshold(band)))
+        if (!aboveThreshold(frequency, memoryThreshold(band)))
             continue;
-        if (const auto reason = writeMemorySlot(band, index))
-            report.notWritten(index + 1, *reason);
+        MemoryRunReport::Reason reason{};
+        if (!writeMemorySlot(band, index, &reason))
+            report.notWritten(index + 1, reason);
     }
     m_run.reset();
     m_view.memoryRunUnderWay(false);
@@ -298,13 +276,17 @@ void ControlPanel::runMemoryProgramming(Band band)
 
 // The run goes on through a silent receiver (each slot costs its time-outs, and Escape ends
 // it), but a port that is not there cannot take a slot: the rest is left, and said so.
-std::optional<MemoryRunReport::Reason> ControlPanel::writeMemorySlot(Band band, int index)
+bool ControlPanel::writeMemorySlot(Band band, int index, MemoryRunReport::Reason *why)
 {
     using Reason = MemoryRunReport::Reason;
+    const auto notWritten = [why](Reason reason) {
+        *why = reason;
+        return false;
+    };
     if (m_run->stopping || m_closing)
-        return Reason::Stopped;
+        return notWritten(Reason::Stopped);
     if (!m_serial.isOpen())
-        return m_portOpened ? Reason::PortGone : Reason::PortNotOpen;
+        return notWritten(m_portOpened ? Reason::PortGone : Reason::PortNotOpen);
     // Edits made at an event run may have changed which of the later slots qualify.
     m_run->total = m_run->count + qualifyingSlotsFrom(band, index);
     ++m_run->count;
@@ -316,21 +298,21 @@ std::optional<MemoryRunReport::Reason> ControlPanel::writeMemorySlot(Band band, 
     m_view.memorySlotStarting(band, index + 1);
     const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
     if (band == Band::FM)
-        m_protocol.StoreFmSlot(index + 1, slot, [this] { m_view.letEventsRun(); });
+        m_protocol.storeFmSlot(index + 1, slot, [this] { m_view.runEvents(); });
     else
-        m_protocol.StoreAmSlot(index + 1, slot);
+        m_protocol.storeAmSlot(index + 1, slot);
     if (!m_serial.isOpen())
-        return m_portOpened ? Reason::PortGone : Reason::PortNotOpen;
+        return notWritten(m_portOpened ? Reason::PortGone : Reason::PortNotOpen);
     if (m_serial.replyCounts().timedOut > before.timedOut)
-        return Reason::NoReply;
-    return std::nullopt;
+        return notWritten(Reason::NoReply);
+    return true;
 }
 
 int ControlPanel::qualifyingSlotsFrom(Band band, int index) const
 {
     int count = 0;
     for (; index < SlotCount; ++index)
-        count += AboveThreshold(m_view.slotText(band, SlotColumn::Frequency, index),
+        count += aboveThreshold(m_view.slotText(band, SlotColumn::Frequency, index),
                                 memoryThreshold(band));
     return count;
 }
@@ -343,18 +325,19 @@ void ControlPanel::updateProgress()
 // "FM memory 3 of 12, stopping; AM memories waiting"
 QString ControlPanel::progressText() const
 {
-    auto bandName = [](Band band) { return band == Band::FM ? QString("FM") : QString("AM"); };
     QStringList parts;
     if (m_run && m_run->count > 0) {
-        QString part =
-            tr("%1 memory %2 of %3").arg(bandName(m_run->band)).arg(m_run->count).arg(m_run->total);
+        QString part = tr("%1 memory %2 of %3")
+                           .arg(QString::fromLatin1(bandName(m_run->band)))
+                           .arg(m_run->count)
+                           .arg(m_run->total);
         if (m_run->stopping)
             part = tr("%1, stopping").arg(part);
         parts << part;
     }
     for (const Band band : Bands) {
         if (m_runWaiting[int(band)])
-            parts << tr("%1 memories waiting").arg(bandName(band));
+            parts << tr("%1 memories waiting").arg(QString::fromLatin1(bandName(band)));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -405,18 +388,17 @@ void ControlPanel::readPortFile()
     m_portNameRead = m_portName;
 }
 
-// The station file holds each band's slots in turn, the frequency before the name.
 void ControlPanel::readStationFile()
 {
     FileSnapshot snapshot;
     const QStringList texts =
         StationFile::read(m_stationFile.pathIn(m_settingsFolder), &snapshot, &m_stationEncoding);
     m_stationFile.noteRead(snapshot);
-    int line = 0;
     for (const Band band : Bands) {
         for (int index = 0; index < SlotCount; ++index) {
-            m_view.setSlotText(band, SlotColumn::Frequency, index, texts.value(line++));
-            m_view.setSlotText(band, SlotColumn::Name, index, texts.value(line++));
+            for (const SlotColumn column : SlotColumns)
+                m_view.setSlotText(band, column, index,
+                                   texts.value(StationFile::lineOf(band, column, index)));
         }
     }
     // As the boxes hold them: a box may not keep every character of a text.
@@ -425,11 +407,13 @@ void ControlPanel::readStationFile()
 
 QStringList ControlPanel::stationTexts() const
 {
-    QStringList texts;
+    QStringList texts(StationFile::LineCount);
     for (const Band band : Bands) {
-        for (int index = 0; index < SlotCount; ++index)
-            texts << m_view.slotText(band, SlotColumn::Frequency, index)
-                  << m_view.slotText(band, SlotColumn::Name, index);
+        for (int index = 0; index < SlotCount; ++index) {
+            for (const SlotColumn column : SlotColumns)
+                texts[StationFile::lineOf(band, column, index)] =
+                    m_view.slotText(band, column, index);
+        }
     }
     return texts;
 }

@@ -53,15 +53,10 @@ public:
     // The program ends now, whatever is under way (the window system has gone): closes the
     // port and saves the settings files.
     void shutDownAtOnce() { shutDown(); }
-    // A close has been asked for: what the user asks for from now on is not carried out.
-    bool isClosing() const { return m_closing; }
-    bool busy() const { return m_queue.busy(); }
-
-    QString portName() const { return m_portName; }
-    QString settingsFolder() const { return m_settingsFolder; }
+    // Drains what the receiver sends on its own; the window gives it its name.
+    QTimer *drainTimer() const { return m_drainTimer; }
 
     static constexpr const char *DefaultPortName = "COM1:";
-    static constexpr const char *LineSettings = ":38400,N,8,1";
     static constexpr int DrainIntervalMs = 1000;
     // A receiver that never stops talking would keep one tick going for ever and freeze the
     // window; after this share a tick leaves the rest to the next one.
@@ -92,8 +87,8 @@ private:
     void setPortState(PortState state);
     void sendProperty(int property, int16_t value);
     void runMemoryProgramming(Band band);
-    // Writes one qualifying slot; gives why it was not written, if it was not.
-    std::optional<MemoryRunReport::Reason> writeMemorySlot(Band band, int index);
+    // Writes one qualifying slot: true when written; otherwise *why says why not.
+    bool writeMemorySlot(Band band, int index, MemoryRunReport::Reason *why);
     int qualifyingSlotsFrom(Band band, int index) const;
     void updateProgress();
     QString progressText() const;
@@ -134,7 +129,6 @@ private:
     bool m_progressShown = false;
 
     QString m_portName;
-    PendingProperty m_pending;
 
     StoredFile m_stationFile;
     StoredFile m_portFile;

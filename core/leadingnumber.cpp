@@ -109,7 +109,7 @@ std::optional<double> decimalNumber(const QString &text)
 
 } // namespace
 
-std::optional<double> LeadingNumber(const QString &frequencyText)
+std::optional<double> leadingNumber(const QString &frequencyText)
 {
     const QString text = withoutBlanks(frequencyText);
     if (text.size() >= 2 && text.at(0) == u'&') {
@@ -122,8 +122,8 @@ std::optional<double> LeadingNumber(const QString &frequencyText)
     return decimalNumber(text);
 }
 
-bool AboveThreshold(const QString &frequencyText, double threshold)
+bool aboveThreshold(const QString &frequencyText, double threshold)
 {
-    const std::optional<double> value = LeadingNumber(frequencyText);
+    const std::optional<double> value = leadingNumber(frequencyText);
     return value && *value > threshold;
 }

@@ -22,8 +22,8 @@
 //
 // Returns std::nullopt only when the number lies beyond the range of a double (such as
 // "1e400"); a number too small for a double reads 0.
-std::optional<double> LeadingNumber(const QString &frequencyText);
+std::optional<double> leadingNumber(const QString &frequencyText);
 
 // True when the text's leading number is strictly greater than the threshold; a number
 // beyond the range of a double never is.
-bool AboveThreshold(const QString &frequencyText, double threshold);
+bool aboveThreshold(const QString &frequencyText, double threshold);

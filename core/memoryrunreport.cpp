@@ -49,7 +49,7 @@ QString MemoryRunReport::numbers(const QList<int> &slotNumbers)
 
 QString MemoryRunReport::text() const
 {
-    const QString band = m_band == Band::FM ? QStringLiteral("FM") : QStringLiteral("AM");
+    const QString band = QString::fromLatin1(bandName(m_band));
     QList<int> all;
     for (const Entry &entry : m_entries)
         all << entry.slotNumber;

@@ -41,11 +41,11 @@ public:
     {
         return {};
     }
-    virtual void letEventsRun() = 0;
+    virtual void runEvents() = 0;
     // While a command waits on the line: repaint and answer the window system, and nothing
-    // else. Input stays queued for letEventsRun() or the end of the command; only a close
+    // else. Input stays queued for runEvents() or the end of the command; only a close
     // and the key that stops a memory run act at once.
-    virtual void answerWindowSystem() {}
+    virtual void waitPass() {}
     // After every command, while the line still counts as busy: the user's input of the
     // meantime is handled, so that what it asks for waits behind the line.
     virtual void takeWaitingInput() {}

@@ -70,9 +70,13 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
         case Overwrite: {
             const WriterLock lock(pathIn(folder));
             // What is on disk now is kept beside it before it is written over.
-            const std::optional<QString> copy = keepFileOnDisk(folder);
-            if (!copy)
-                continue; // told why; back to the question
+            QString error;
+            const std::optional<QString> copy = keepFileOnDisk(folder, &error);
+            if (!copy) {
+                m_view.tellUser(tr("%1 was not written over: no copy of it could be kept.\n%2")
+                                    .arg(m_fileName, error));
+                continue; // back to the question
+            }
             saveOrOfferAnotherFolder(pathIn(folder), contents);
             if (!copy->isEmpty())
                 m_view.tellUser(tr("%1 as it was on disk before this panel saved over it is "
@@ -97,7 +101,7 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
     }
 }
 
-QString StoredFile::newConflictCopy(const QString &folder) const
+std::optional<QString> StoredFile::newConflictCopy(const QString &folder, QString *error) const
 {
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     const QFileInfo name(m_fileName);
@@ -111,35 +115,48 @@ QString StoredFile::newConflictCopy(const QString &folder) const
             return path;
         if (reserved.exists() || QFileInfo(path).isSymLink())
             continue;
-        return QString();
+        *error = reserved.errorString();
+        return std::nullopt;
     }
-    return QString();
+    *error = tr("The folder %1 already holds too many conflict copies.").arg(shownFolder(folder));
+    return std::nullopt;
 }
 
 // A conflict copy beside the file, or in the recovery folder where the file's folder takes
 // no new file.
-QString StoredFile::writeConflictCopy(const QString &folder,
-                                      const std::function<bool(const QString &, QString *)> &write,
-                                      QString *error) const
+std::optional<QString>
+StoredFile::writeConflictCopy(const QString &folder,
+                              const std::function<bool(const QString &, QString *)> &write,
+                              QString *error) const
 {
     QString recoveryError;
-    const QStringList folders{folder, FileReplacement::recoveryFolder(&recoveryError)};
+    const QStringList folders{folder,
+                              FileReplacement::recoveryFolder(&recoveryError).value_or(QString())};
+    // Why the last copy could not be written, else why there was no recovery folder, else why
+    // the first copy could not be made.
+    QString writeError;
+    QString makeError;
     for (const QString &where : folders) {
         if (where.isEmpty())
             continue;
-        const QString copy = newConflictCopy(where);
-        if (copy.isEmpty())
+        QString why;
+        const std::optional<QString> copy = newConflictCopy(where, &why);
+        if (!copy) {
+            if (makeError.isEmpty())
+                makeError = why;
             continue;
-        if (write(copy, error))
+        }
+        if (write(*copy, &writeError))
             return copy;
-        QFile::remove(copy);
+        QFile::remove(*copy);
     }
-    if (error->isEmpty())
-        *error = recoveryError;
-    return QString();
+    *error = !writeError.isEmpty()      ? writeError
+             : !recoveryError.isEmpty() ? recoveryError
+                                        : makeError;
+    return std::nullopt;
 }
 
-std::optional<QString> StoredFile::keepFileOnDisk(const QString &folder)
+std::optional<QString> StoredFile::keepFileOnDisk(const QString &folder, QString *error) const
 {
     QFile file;
     if (RegularFile::openForReading(file, pathIn(folder)) != FileSnapshot::State::Read)
@@ -147,32 +164,25 @@ std::optional<QString> StoredFile::keepFileOnDisk(const QString &folder)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QString();
-    QString error;
-    const QString copy = writeConflictCopy(
+    return writeConflictCopy(
         folder,
         [&bytes](const QString &path, QString *why) {
             return FileReplacement::replace(path, bytes, why);
         },
-        &error);
-    if (copy.isEmpty()) {
-        m_view.tellUser(
-            tr("%1 was not written over: no copy of it could be kept.\n%2").arg(m_fileName, error));
-        return std::nullopt;
-    }
-    return copy;
+        error);
 }
 
 void StoredFile::keepPanelsContents(const QString &folder, const Contents &contents)
 {
     QString error;
-    const QString copy = writeConflictCopy(folder, contents.write, &error);
-    if (copy.isEmpty()) {
+    const std::optional<QString> copy = writeConflictCopy(folder, contents.write, &error);
+    if (!copy) {
         // Nowhere to keep them beside the file: the user may pick a folder.
         saveOrOfferAnotherFolder(QDir(folder).filePath(m_fileName + ".conflict"), contents);
         return;
     }
     m_view.tellUser(tr("%1 on disk is kept as it is; the %2 of this panel are kept in %3.")
-                        .arg(m_fileName, m_what, QDir::toNativeSeparators(copy)));
+                        .arg(m_fileName, m_what, QDir::toNativeSeparators(*copy)));
 }
 
 void StoredFile::saveOrOfferAnotherFolder(QString path, const Contents &contents)

@@ -42,7 +42,6 @@ public:
     QString pathIn(const QString &folder) const;
     // What the file was when the panel read it at start-up.
     void noteRead(const FileSnapshot &snapshot) { m_read = snapshot; }
-    const FileSnapshot &read() const { return m_read; }
 
     void saveAtExit(const QString &folder, const Contents &contents);
 
@@ -58,16 +57,16 @@ private:
     // The file's path in a folder that the user picks; empty when the user cancels. A file of
     // the same name with other contents there is replaced only when the user says so.
     QString anotherFolder(const QString &failedFolder, const Contents &contents);
-    // A new file for a conflict copy in folder, made empty; empty when none can be made.
-    QString newConflictCopy(const QString &folder) const;
-    // Writes a conflict copy next to the file (or in the recovery folder); its path, or empty
-    // with *error set.
-    QString writeConflictCopy(const QString &folder,
-                              const std::function<bool(const QString &, QString *)> &write,
-                              QString *error) const;
+    // A new file for a conflict copy in folder, made empty: its path.
+    std::optional<QString> newConflictCopy(const QString &folder, QString *error) const;
+    // Writes a conflict copy next to the file (or in the recovery folder): its path.
+    std::optional<QString>
+    writeConflictCopy(const QString &folder,
+                      const std::function<bool(const QString &, QString *)> &write,
+                      QString *error) const;
     // Before the file on disk is written over: its copy's path; empty when there was nothing
-    // the panel could read; std::nullopt, with the user told, when no copy could be made.
-    std::optional<QString> keepFileOnDisk(const QString &folder);
+    // the panel could read, so nothing to keep.
+    std::optional<QString> keepFileOnDisk(const QString &folder, QString *error) const;
     // The file on disk stays: the panel's contents go to a conflict copy, and the user is told.
     void keepPanelsContents(const QString &folder, const Contents &contents);
     QString doubtText(const QString &folder, Doubt doubt) const;

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "batchwords.h"
+#include "commandhelp.h"
 #include "filereplacement.h"
 #include "leadingnumber.h"
 #include "linefile.h"
@@ -19,15 +20,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <map>
-#ifdef Q_OS_WIN
-#include <io.h>
-#define STDIN_FILENO 0
-#else
-#include <unistd.h>
-#endif
-
-namespace Commands {
 
 namespace {
 
@@ -67,7 +59,7 @@ QString whyUnreadable(const QString &path)
 // --port, else the port file in the settings folder. Where neither names a port nothing is
 // opened: the panel's first port (COM1:) is most likely not the receiver but a serial port
 // built into the computer, and the command would go out on it.
-std::optional<QString> portName(const CommandOptions &options, QTextStream &err)
+std::optional<QString> portName(const CommandOptions &options, QString *error)
 {
     // The colons that may end a name ("COM1:") name no port by themselves.
     const auto noName = [](const QString &name) {
@@ -76,21 +68,20 @@ std::optional<QString> portName(const CommandOptions &options, QTextStream &err)
     if (options.portGiven) {
         if (!noName(options.port))
             return options.port;
-        badUsage(err, QStringLiteral("--port names no port; give the receiver's, for example "
-                                     "--port ttyUSB0 (trelmo-ctl ports lists them)"));
+        *error = QStringLiteral("--port names no port; give the receiver's, for example "
+                                "--port ttyUSB0 (trelmo-ctl ports lists them)");
         return std::nullopt;
     }
     const QString portFile =
         QDir(options.settingsFolder).absoluteFilePath(QString::fromLatin1(PortFile::FileName));
     const std::optional<QString> named = PortFile::read(portFile);
     if (!named || noName(*named)) {
-        badInput(err,
-                 QStringLiteral("no port was given with --port, and the port file %1 "
-                                "names none: %2.\nGive the receiver's port with --port "
-                                "NAME (trelmo-ctl ports lists them), or --user-settings "
-                                "for the port the panel from the menu uses.")
+        *error = QStringLiteral("no port was given with --port, and the port file %1 names "
+                                "none: %2.\nGive the receiver's port with --port NAME "
+                                "(trelmo-ctl ports lists them), or --user-settings for the "
+                                "port the panel from the menu uses.")
                      .arg(shown(portFile), named ? QStringLiteral("its first line names no port")
-                                                 : whyUnreadable(portFile)));
+                                                 : whyUnreadable(portFile));
         return std::nullopt;
     }
     return named;
@@ -98,21 +89,24 @@ std::optional<QString> portName(const CommandOptions &options, QTextStream &err)
 
 // Runs one command against the receiver and tells how it ended. The port is opened for the
 // command alone, or in a batch once for all its commands.
-template <typename Command>
-ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command &&command)
+template <typename Work>
+ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Work &&work)
 {
     std::optional<ReceiverSession> ownSession;
     ReceiverSession &session = options.session ? *options.session : ownSession.emplace();
     if (!session.isOpen()) {
-        const std::optional<QString> port = portName(options, err);
+        QString error;
+        const std::optional<QString> port = portName(options, &error);
+        // A --port that names nothing is a mistake on the command line; a port file that
+        // names nothing is bad input.
         if (!port)
-            return ExitStatus::BadInput;
+            return options.portGiven ? badUsage(err, error) : badInput(err, error);
         session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
         if (!session.open(*port))
             return ExitStatus::PortNotOpened;
     }
     const int timedOutBefore = session.timedOutReplies();
-    command(session);
+    work(session);
     ExitStatus status = ExitStatus::Ok;
     if (session.portLost()) {
         status = ExitStatus::PortLost;
@@ -129,27 +123,27 @@ ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Command
     return status;
 }
 
-std::optional<QStringList> readStationFile(const QString &path, QTextStream &err,
+std::optional<QStringList> readStationFile(const QString &path, QString *error,
                                            LineFile::Encoding *encoding = nullptr)
 {
     std::optional<QStringList> texts = LineFile::readLines(path, StationFile::LineCount, encoding);
     if (!texts) {
-        badInput(err, QStringLiteral("the station file %1 cannot be read: %2")
-                          .arg(shown(path), whyUnreadable(path)));
+        *error = QStringLiteral("the station file %1 cannot be read: %2")
+                     .arg(shown(path), whyUnreadable(path));
         return std::nullopt;
     }
     texts->resize(StationFile::LineCount);
     return texts;
 }
 
-std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
+std::optional<QByteArray> readInput(const QString &path, QString *error)
 {
     QFile file;
     const bool opened = path == QLatin1String("-")
                             ? file.open(stdin, QIODevice::ReadOnly)
                             : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
-        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(shown(path), file.errorString()));
+        *error = QStringLiteral("%1 cannot be read: %2").arg(shown(path), file.errorString());
         return std::nullopt;
     }
     // A device or an endless pipe would be read until the memory runs out.
@@ -160,55 +154,57 @@ std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
             break;
         bytes += chunk;
         if (bytes.size() > StationCsv::MaxCsvBytes) {
-            badInput(err, QStringLiteral("%1 holds more than the %2 MiB that a CSV of the "
-                                         "station file can need; nothing was imported")
-                              .arg(shown(path))
-                              .arg(StationCsv::MaxCsvBytes / (1024 * 1024)));
+            *error = QStringLiteral("%1 holds more than the %2 MiB that a CSV of the station "
+                                    "file can need; nothing was imported")
+                         .arg(shown(path))
+                         .arg(StationCsv::MaxCsvBytes / (1024 * 1024));
             return std::nullopt;
         }
     }
     if (file.error() != QFileDevice::NoError) {
-        badInput(err, QStringLiteral("%1 cannot be read: %2").arg(shown(path), file.errorString()));
+        *error = QStringLiteral("%1 cannot be read: %2").arg(shown(path), file.errorString());
         return std::nullopt;
     }
     return bytes;
 }
 
-bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out, QTextStream &err)
+bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out, QString *error)
 {
-    QString error;
+    QString why;
     if (path == QLatin1String("-")) {
         out.flush();
-        if (FileReplacement::writeToOutput(fileno(stdout), bytes, &error))
+        if (FileReplacement::writeToOutput(fileno(stdout), bytes, &why))
             return true;
-        badInput(err, QStringLiteral("the standard output could not be written: %1").arg(error));
+        *error = QStringLiteral("the standard output could not be written: %1").arg(why);
         return false;
     }
     // Every write checked, synced before it replaces the old file; never a device or a FIFO.
-    if (FileReplacement::replace(path, bytes, &error))
+    if (FileReplacement::replace(path, bytes, &why))
         return true;
-    badInput(err, QStringLiteral("%1 could not be written: %2").arg(shown(path), error));
+    *error = QStringLiteral("%1 could not be written: %2").arg(shown(path), why);
     return false;
 }
 
 ExitStatus exportStations(const CommandOptions &options, const QString &csvPath, QTextStream &out,
                           QTextStream &err)
 {
-    const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
+    QString error;
+    const std::optional<QStringList> texts = readStationFile(options.stationFile, &error);
     if (!texts)
-        return ExitStatus::BadInput;
+        return badInput(err, error);
     const StationCsv::Formulas formulas =
         options.formulasAsTyped ? StationCsv::Formulas::AsTyped : StationCsv::Formulas::Guarded;
-    return writeOutput(csvPath, StationCsv::fromStationTexts(*texts, formulas), out, err)
-               ? ExitStatus::Ok
-               : ExitStatus::BadInput;
+    if (!writeOutput(csvPath, StationCsv::fromStationTexts(*texts, formulas), out, &error))
+        return badInput(err, error);
+    return ExitStatus::Ok;
 }
 
 ExitStatus importStations(const CommandOptions &options, const QString &csvPath, QTextStream &err)
 {
-    const std::optional<QByteArray> csv = readInput(csvPath, err);
+    QString error;
+    const std::optional<QByteArray> csv = readInput(csvPath, &error);
     if (!csv)
-        return ExitStatus::BadInput;
+        return badInput(err, error);
     // From reading the station file to replacing it, no other import and no panel saves it.
     const WriterLock lock(options.stationFile);
     if (!lock.isHeld())
@@ -224,29 +220,27 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     LineFile::Encoding encoding = LineFile::Encoding::CodePage;
     if (QFile::exists(options.stationFile)) {
         const std::optional<QStringList> texts =
-            readStationFile(options.stationFile, err, &encoding);
+            readStationFile(options.stationFile, &error, &encoding);
         if (!texts)
-            return ExitStatus::BadInput;
+            return badInput(err, error);
         before = *texts;
     }
-    const StationCsv::Imported imported =
-        StationCsv::intoStationTexts(*csv, before, options.replaceUnmappable);
-    for (const QString &note : imported.notes)
+    QStringList notes;
+    const std::optional<StationCsv::Imported> imported =
+        StationCsv::intoStationTexts(*csv, before, options.replaceUnmappable, &notes, &error);
+    for (const QString &note : notes)
         err << "trelmo-ctl: " << shown(csvPath) << ": " << note << ".\n";
-    if (imported.refusal)
-        return badInput(err, QStringLiteral("%1, line %2: %3; %4 is unchanged")
-                                 .arg(shown(csvPath))
-                                 .arg(imported.refusal->line)
-                                 .arg(imported.refusal->reason, shown(options.stationFile)));
+    if (!imported)
+        return badInput(err, QStringLiteral("%1, %2; %3 is unchanged")
+                                 .arg(shown(csvPath), error, shown(options.stationFile)));
     // A settings folder named for the first time is made, as the panel makes it.
     QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
-    QString error;
-    if (!StationFile::write(options.stationFile, imported.stationTexts, &error, encoding))
+    if (!StationFile::write(options.stationFile, imported->stationTexts, &error, encoding))
         return badInput(
             err,
             QStringLiteral("%1 could not be saved: %2").arg(shown(options.stationFile), error));
-    if (imported.replaced > 0)
-        err << "trelmo-ctl: " << imported.replaced
+    if (imported->replaced > 0)
+        err << "trelmo-ctl: " << imported->replaced
             << " characters that the station file cannot hold became '?'.\n";
     return ExitStatus::Ok;
 }
@@ -255,17 +249,14 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
 // character up to three bytes in UTF-8, with room to spare.
 constexpr qint64 MaxBatchLineBytes = 4 * LineFile::MaxLineBytes;
 
-ExitStatus runLine(QStringList words, const CommandOptions &options, QTextStream &out,
-                   QTextStream &err);
-
 // The slot numbers a band's memory run writes: those whose frequency lies above the band's
 // threshold.
 QList<int> slotsToWrite(Band band, const QStringList &texts)
 {
     QList<int> numbers;
     for (int index = 0; index < SlotCount; ++index) {
-        const int line = (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index;
-        if (AboveThreshold(texts.value(line), memoryThreshold(band)))
+        const int line = StationFile::lineOf(band, SlotColumn::Frequency, index);
+        if (aboveThreshold(texts.value(line), memoryThreshold(band)))
             numbers.append(index + 1);
     }
     return numbers;
@@ -276,9 +267,8 @@ class Progress
 {
 public:
     Progress(QTextStream &out, Band band, const QStringList &texts)
-        : m_out(out), m_total(int(slotsToWrite(band, texts).size()))
+        : m_out(out), m_band(bandName(band)), m_total(int(slotsToWrite(band, texts).size()))
     {
-        m_band = band == Band::FM ? "FM" : "AM";
     }
 
     void slotStarting(int slotNumber)
@@ -295,8 +285,8 @@ public:
 
 private:
     QTextStream &m_out;
+    const char *m_band;
     int m_total = 0;
-    const char *m_band = "";
     int m_done = 0;
 };
 
@@ -310,13 +300,10 @@ void reportSlotsNotWritten(QTextStream &err, Band band, const QStringList &texts
             missing.append(QString::number(slot));
     }
     if (!missing.isEmpty())
-        err << "trelmo-ctl: " << (band == Band::FM ? "FM" : "AM")
-            << (missing.size() == 1 ? " memory " : " memories ")
+        err << "trelmo-ctl: " << bandName(band) << (missing.size() == 1 ? " memory " : " memories ")
             << missing.join(QStringLiteral(", ")) << (missing.size() == 1 ? " was" : " were")
             << " not written.\n";
 }
-
-} // namespace
 
 ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
                QTextStream &err)
@@ -357,17 +344,18 @@ ExitStatus program(const CommandOptions &options, const QStringList &arguments, 
 {
     if (arguments.size() != 1)
         return badUsage(err, QStringLiteral("program takes a band, fm or am"));
-    const QString bandName = arguments.at(0).toLower();
-    if (bandName != QLatin1String("fm") && bandName != QLatin1String("am"))
+    const std::optional<Band> named = bandNamed(arguments.at(0).toUpper().toStdString());
+    if (!named)
         return badUsage(
             err, QStringLiteral("the band \"%1\" is neither fm nor am").arg(arguments.at(0)));
-    const Band band = bandName == QLatin1String("fm") ? Band::FM : Band::AM;
+    const Band band = *named;
     if (!QFile::exists(options.stationFile))
         return badInput(
             err, QStringLiteral("there is no station file %1").arg(shown(options.stationFile)));
-    const std::optional<QStringList> texts = readStationFile(options.stationFile, err);
+    QString error;
+    const std::optional<QStringList> texts = readStationFile(options.stationFile, &error);
     if (!texts)
-        return ExitStatus::BadInput;
+        return badInput(err, error);
     Progress progress(out, band, *texts);
     QList<int> written;
     const ExitStatus status = withReceiver(options, err, [&](ReceiverSession &session) {
@@ -408,8 +396,6 @@ ExitStatus ports(const CommandOptions &, const QStringList &arguments, QTextStre
     return ExitStatus::Ok;
 }
 
-namespace {
-
 // One line of a batch: a command and its words as they would follow "trelmo-ctl" on the
 // command line. Options belong on trelmo-ctl's own command line, where they hold for every
 // line; "--" lets the words after it begin with "--".
@@ -433,15 +419,13 @@ ExitStatus runLine(QStringList words, const CommandOptions &options, QTextStream
         return badUsage(err, QStringLiteral("the option %1 goes on trelmo-ctl's command line, "
                                             "in front of batch, not into a line")
                                  .arg(name));
-    const Command command = find(name);
+    const Command *command = Commands::find(name);
     if (!command)
-        return badUsage(err, QStringLiteral("there is no command \"%1\"").arg(name));
-    if (command == batch)
+        return badUsage(err, CommandHelp::unknownCommand(name));
+    if (!command->inBatch)
         return badUsage(err, QStringLiteral("a batch cannot run another batch"));
-    return command(options, values, out, err);
+    return command->run(options, values, out, err);
 }
-
-} // namespace
 
 ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
                  QTextStream &err)
@@ -454,7 +438,7 @@ ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QT
     // a buffered read would wait for a whole buffer from a pipe.
     QFile file;
     const bool opened = path == QLatin1String("-")
-                            ? file.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                            ? file.open(fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered)
                             : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened)
         return badInput(err, QStringLiteral("the commands in %1 cannot be read: %2")
@@ -509,15 +493,44 @@ ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QT
     return first;
 }
 
-Command find(const QString &name)
+// The commands, written once: the command line and a batch find them here, and --help lists
+// them from here.
+constexpr Command Table[] = {
+    {"set", "PROPERTY VALUE",
+     "send one receiver property (volume, fm.deemphasis, fm.mute-rate, am.filter, ... or 0 to "
+     "16) and print the caption the panel's slider label shows",
+     set},
+    {"tune", "TEXT", "tune the receiver to the frequency text", tune},
+    {"program", "fm|am",
+     "write the band's stations above its threshold into the receiver's memories, as the "
+     "panel's \"Memory\" button does",
+     program},
+    {"stations", "export FILE.csv", "the station file as CSV (band,slot,frequency,name)", stations},
+    {"stations", "import FILE.csv", "the CSV's slots into the station file; other slots stay",
+     stations},
+    {"ports", "", "the serial ports, their stable names and USB identity", ports},
+    {"batch", "[FILE]",
+     "the commands in FILE (or standard input), one a line as they follow trelmo-ctl, over one "
+     "opening of the port; stops at the first that fails (--keep-going goes on)",
+     batch, false},
+};
+
+} // namespace
+
+namespace Commands {
+
+std::span<const Command> table()
 {
-    static const std::map<QString, Command> all{
-        {QStringLiteral("set"), set},         {QStringLiteral("tune"), tune},
-        {QStringLiteral("program"), program}, {QStringLiteral("stations"), stations},
-        {QStringLiteral("ports"), ports},     {QStringLiteral("batch"), batch},
-    };
-    const auto found = all.find(name);
-    return found == all.end() ? nullptr : found->second;
+    return Table;
+}
+
+const Command *find(const QString &name)
+{
+    for (const Command &command : Table) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
 }
 
 } // namespace Commands

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 class QTextStream;
 class ReceiverSession;
 
@@ -31,27 +33,32 @@ struct CommandOptions
     ReceiverSession *session = nullptr;
 };
 
-// The commands of trelmo-ctl. Each takes its arguments as they follow its name on the command
-// line, writes its results to out and its complaints to err, and says how it ended.
+// One command of trelmo-ctl, a row of the table that dispatches a command line or a line
+// of a batch and writes the command list of --help. The function takes the arguments as they
+// follow the command's name, writes its results to out and its complaints to err, and says
+// how the command ended.
+struct Command
+{
+    using Function = ExitStatus (*)(const CommandOptions &options, const QStringList &arguments,
+                                    QTextStream &out, QTextStream &err);
+
+    // The word that names it.
+    const char *name;
+    // Its arguments, as --help shows them after the name.
+    const char *synopsis;
+    // What it does, in the words of --help.
+    const char *help;
+    Function run;
+    // A line of a batch may run it.
+    bool inBatch = true;
+};
+
 namespace Commands {
 
-ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
-               QTextStream &err);
-ExitStatus tune(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
-                QTextStream &err);
-ExitStatus program(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
-                   QTextStream &err);
-ExitStatus stations(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
-                    QTextStream &err);
-ExitStatus ports(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
-                 QTextStream &err);
-// Commands one a line from a file or standard input, over one opening of the port.
-ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
-                 QTextStream &err);
-
-using Command = ExitStatus (*)(const CommandOptions &, const QStringList &, QTextStream &,
-                               QTextStream &);
-// The command of that name; nullptr when there is none.
-Command find(const QString &name);
+// Every command in the order --help lists them. A command with two forms has a row for each
+// (stations export, stations import), with the same name and function.
+std::span<const Command> table();
+// The first row of that name; nullptr when there is none.
+const Command *find(const QString &name);
 
 } // namespace Commands

@@ -24,18 +24,18 @@ class Reader
 public:
     Reader(const QByteArray &text, char separator) : m_text(text), m_separator(separator) {}
 
-    Parsed run()
+    std::optional<QList<Record>> run(QString *error)
     {
-        Parsed parsed;
+        QList<Record> records;
         while (!atEnd()) {
             Record record{m_line, {}};
-            if (!readRecord(record, parsed))
-                return parsed;
+            if (!readRecord(record, error))
+                return std::nullopt;
             const bool emptyLine = record.fields.size() == 1 && record.fields.front().isEmpty();
             if (!emptyLine)
-                parsed.records.append(record);
+                records.append(record);
         }
-        return parsed;
+        return records;
     }
 
 private:
@@ -51,20 +51,20 @@ private:
         ++m_line;
     }
 
-    bool fail(Parsed &parsed, int line, const char *reason)
+    static bool fail(QString *error, int line, const char *reason)
     {
-        parsed.error = Error{line, QString::fromLatin1(reason)};
+        *error = QStringLiteral("line %1: %2").arg(line).arg(QLatin1String(reason));
         return false;
     }
 
-    bool readRecord(Record &record, Parsed &parsed)
+    bool readRecord(Record &record, QString *error)
     {
         for (;;) {
             QByteArray value;
             if (!atEnd() && peek() == Quote) {
-                if (!readQuoted(value, record.line, parsed))
+                if (!readQuoted(value, record.line, error))
                     return false;
-            } else if (!readPlain(value, parsed)) {
+            } else if (!readPlain(value, error)) {
                 return false;
             }
             record.fields.append(value);
@@ -78,12 +78,12 @@ private:
         }
     }
 
-    bool readPlain(QByteArray &value, Parsed &parsed)
+    bool readPlain(QByteArray &value, QString *error)
     {
         const qsizetype start = m_pos;
         while (!atEnd() && peek() != m_separator && !isLineEnd(peek())) {
             if (peek() == Quote)
-                return fail(parsed, m_line,
+                return fail(error, m_line,
                             "a double quote inside a field that does not begin with one");
             ++m_pos;
         }
@@ -97,12 +97,12 @@ private:
         return true;
     }
 
-    bool readQuoted(QByteArray &value, int recordLine, Parsed &parsed)
+    bool readQuoted(QByteArray &value, int recordLine, QString *error)
     {
         ++m_pos; // the opening quote
         for (;;) {
             if (atEnd())
-                return fail(parsed, recordLine, "a quoted field that is never closed");
+                return fail(error, recordLine, "a quoted field that is never closed");
             const char c = peek();
             if (c == Quote) {
                 ++m_pos;
@@ -117,7 +117,7 @@ private:
             value.append(m_text.at(m_pos++));
         }
         if (!atEnd() && peek() != m_separator && !isLineEnd(peek()))
-            return fail(parsed, m_line, "text after the closing double quote of a field");
+            return fail(error, m_line, "text after the closing double quote of a field");
         return true;
     }
 
@@ -156,9 +156,9 @@ char separatorOf(const QByteArray &text)
     return Comma;
 }
 
-Parsed parse(const QByteArray &text, char separator)
+std::optional<QList<Record>> parse(const QByteArray &text, char separator, QString *error)
 {
-    return Reader(text, separator).run();
+    return Reader(text, separator).run(error);
 }
 
 QByteArray field(const QByteArray &value)

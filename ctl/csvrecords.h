@@ -21,26 +21,15 @@ struct Record
     QList<QByteArray> fields;
 };
 
-struct Error
-{
-    int line = 0;
-    QString reason;
-};
-
-struct Parsed
-{
-    QList<Record> records;
-    std::optional<Error> error;
-};
-
 constexpr char Comma = ',';
 constexpr char Semicolon = ';';
 
 // The separator the first line uses: a comma or a semicolon, whichever comes first outside
 // double quotes; a comma when the line has neither.
 char separatorOf(const QByteArray &text);
-// Every record of the text; empty lines are passed over. Stops at the first malformed record.
-Parsed parse(const QByteArray &text, char separator = Comma);
+// Every record of the text; empty lines are passed over. None at the first malformed record,
+// with its line and what is wrong in *error ("line 2: a quoted field that is never closed").
+std::optional<QList<Record>> parse(const QByteArray &text, char separator, QString *error);
 // One field as it stands in a record: in quotes when it needs them, or when blanks at its
 // ends could be lost to a program that trims unquoted fields.
 QByteArray field(const QByteArray &value);

@@ -16,21 +16,14 @@ void HeadlessView::setStationTexts(const QStringList &texts)
     m_texts.resize(StationFile::LineCount);
 }
 
-// FM slot k holds lines 2k and 2k + 1 (from 0), AM slot k lines 40 + 2k and 41 + 2k.
-int HeadlessView::line(Band band, SlotColumn column, int index)
-{
-    return (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index +
-           (column == SlotColumn::Name ? 1 : 0);
-}
-
 QString HeadlessView::slotText(Band band, SlotColumn column, int index) const
 {
-    return m_texts.value(line(band, column, index));
+    return m_texts.value(StationFile::lineOf(band, column, index));
 }
 
 void HeadlessView::setSlotText(Band band, SlotColumn column, int index, const QString &text)
 {
-    m_texts[line(band, column, index)] = text;
+    m_texts[StationFile::lineOf(band, column, index)] = text;
 }
 
 void HeadlessView::setValueCaption(int, const QString &caption)
@@ -40,12 +33,11 @@ void HeadlessView::setValueCaption(int, const QString &caption)
 
 void HeadlessView::tellUser(const QString &text)
 {
-    m_messages << text;
     if (onMessage)
         onMessage(text);
 }
 
-void HeadlessView::letEventsRun()
+void HeadlessView::runEvents()
 {
     QCoreApplication::processEvents();
 }

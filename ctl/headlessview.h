@@ -8,8 +8,8 @@
 #include <functional>
 
 // The panel's sequencing without a window: the port box holds the port trelmo-ctl was told to
-// use, the slot boxes hold the station file's texts, the value caption and messages are kept
-// for the command to print.
+// use, the slot boxes hold the station file's texts, the value caption is kept for the command
+// to print and the messages go to onMessage.
 class HeadlessView : public PanelView
 {
 public:
@@ -26,23 +26,19 @@ public:
     void setMemoryButtonEnabled(Band, bool) override {}
     void tellUser(const QString &text) override;
     // Timers (the drain) and the serial line's notifications run here, as in the window.
-    void letEventsRun() override;
+    void runEvents() override;
     void memorySlotStarting(Band band, int slotNumber) override;
     QStringList availablePortNames() const override;
     // The exit status and the messages tell a script how the port stands.
     void showPortState(PortState) override {}
 
     QString valueCaption() const { return m_valueCaption; }
-    QStringList messages() const { return m_messages; }
 
     std::function<void(const QString &)> onMessage;
     std::function<void(Band, int)> onSlotStarting;
 
 private:
-    static int line(Band band, SlotColumn column, int index);
-
     QString m_portBox;
     QStringList m_texts;
     QString m_valueCaption;
-    QStringList m_messages;
 };

@@ -3,7 +3,9 @@
 
 #include "about.h"
 #include "argumentorder.h"
+#include "commandhelp.h"
 #include "commands.h"
+#include "standardstreams.h"
 #include "stationfile.h"
 #include "userfolders.h"
 
@@ -12,74 +14,42 @@
 #include <QDir>
 #include <QTextStream>
 
-#include <cstdio>
-#include <map>
-#ifdef Q_OS_WIN
-#include <io.h>
-#define isatty _isatty
-#define STDOUT_FILENO 1
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
-const char Description[] =
-    "Drives the FM/AM receiver on a serial line, one command per run or a batch of them, and "
-    "moves the station "
-    "lists of the panel in and out as CSV.\n"
-    "\n"
-    "Commands:\n"
-    "  set PROPERTY VALUE          send one receiver property (volume, fm.deemphasis,\n"
-    "                              fm.mute-rate, am.filter, ... or 0 to 16) and print the\n"
-    "                              caption the panel's slider label shows\n"
-    "  tune TEXT                   tune the receiver to the frequency text\n"
-    "  program fm|am               write the band's stations above its threshold into the\n"
-    "                              receiver's memories, as the panel's \"Memory\" button does\n"
-    "  stations export FILE.csv    the station file as CSV (band,slot,frequency,name)\n"
-    "  stations import FILE.csv    the CSV's slots into the station file; other slots stay\n"
-    "  ports                       the serial ports, their stable names and USB identity\n"
-    "  batch [FILE]                the commands in FILE (or standard input), one a line as\n"
-    "                              they follow trelmo-ctl, over one opening of the port;\n"
-    "                              stops at the first that fails (--keep-going goes on)\n"
-    "\n"
-    "The settings files (COM.ini, Trelmofreq.ini) are those in the current folder, or in\n"
-    "--settings-folder, or with --user-settings in the user's configuration folder as the\n"
-    "menu's panel keeps them; without either option $TRELMO_SETTINGS_FOLDER names the folder\n"
-    "when it is set. The port is --port, else the one in COM.ini there.\n"
-    "Exit status: 0 done, 1 the receiver did not answer in time (everything was sent),\n"
-    "2 bad usage or bad input, 3 the port could not be opened, 4 the port went away before\n"
-    "the command was over (program names the memories not written).";
+// What --help says above the options; the command list comes from the command table.
+QString description()
+{
+    return QStringLiteral(
+               "Drives the FM/AM receiver on a serial line, one command per run or a batch of "
+               "them, and moves the station lists of the panel in and out as CSV.\n"
+               "\n"
+               "Commands:\n") +
+           CommandHelp::listing() +
+           QStringLiteral(
+               "\n"
+               "The settings files (COM.ini, Trelmofreq.ini) are those in the current folder, "
+               "or in\n"
+               "--settings-folder, or with --user-settings in the user's configuration folder "
+               "as the\n"
+               "menu's panel keeps them; without either option $TRELMO_SETTINGS_FOLDER names "
+               "the folder\n"
+               "when it is set. The port is --port, else the one in COM.ini there.\n"
+               "Exit status: 0 done, 1 the receiver did not answer in time (everything was "
+               "sent),\n"
+               "2 bad usage or bad input, 3 the port could not be opened, 4 the port went away "
+               "before\n"
+               "the command was over (program names the memories not written).");
+}
 
 // Names the settings folder when neither option does, so that a user can point every run at
 // the folder the panel from the menu uses.
 constexpr char SettingsFolderVariable[] = "TRELMO_SETTINGS_FOLDER";
 
-#ifndef Q_OS_WIN
-// A standard stream that was closed when the program started keeps its number taken, by
-// /dev/null opened the other way round: no file or socket opened later lands there and gets
-// what was meant for the stream, and a write to it (or a read) fails and is reported.
-void holdClosedStandardStreams()
-{
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
-            if (held >= 0 && held != fd)
-                ::close(held);
-        }
-    }
-}
-#else
-void holdClosedStandardStreams() {}
-#endif
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    holdClosedStandardStreams();
+    StandardStreams::holdClosed();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trelmo-ctl"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(About::Version));
@@ -87,7 +57,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.setApplicationDescription(description());
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption portOption(
@@ -117,7 +87,7 @@ int main(int argc, char *argv[])
                       "of the first failure.");
     parser.addOptions({portOption, stationsOption, folderOption, userOption, replaceOption,
                        asTypedOption, keepGoingOption});
-    parser.addPositionalArgument("command", "set, tune, program, stations, ports or batch.");
+    parser.addPositionalArgument("command", CommandHelp::names() + QLatin1Char('.'));
     parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
 
     if (!parser.parse(ArgumentOrder::optionsFirst(
@@ -141,9 +111,10 @@ int main(int argc, char *argv[])
         return int(ExitStatus::BadInput);
     }
     const QString name = arguments.takeFirst();
-    const Commands::Command command = Commands::find(name);
+    const Command *command = Commands::find(name);
     if (!command) {
-        err << "trelmo-ctl: there is no command \"" << name << "\"\nTry 'trelmo-ctl --help'.\n";
+        err << "trelmo-ctl: " << CommandHelp::unknownCommand(name)
+            << "\nTry 'trelmo-ctl --help'.\n";
         return int(ExitStatus::BadInput);
     }
 
@@ -154,11 +125,12 @@ int main(int argc, char *argv[])
     QString folder = QDir::currentPath();
     if (parser.isSet(userOption)) {
         QString error;
-        folder = UserFolders::configFolder(&error);
-        if (folder.isEmpty()) {
+        const std::optional<QString> config = UserFolders::configFolder(&error);
+        if (!config) {
             err << "trelmo-ctl: the user's configuration folder is not known. " << error << '\n';
             return int(ExitStatus::BadInput);
         }
+        folder = *config;
     } else if (parser.isSet(folderOption)) {
         folder = parser.value(folderOption);
     } else if (const QString named = qEnvironmentVariable(SettingsFolderVariable);
@@ -177,6 +149,6 @@ int main(int argc, char *argv[])
     options.replaceUnmappable = parser.isSet(replaceOption);
     options.formulasAsTyped = parser.isSet(asTypedOption);
     options.keepGoing = parser.isSet(keepGoingOption);
-    options.progress = isatty(STDOUT_FILENO) == 1;
-    return int(command(options, arguments, out, err));
+    options.progress = StandardStreams::outputIsTerminal();
+    return int(command->run(options, arguments, out, err));
 }

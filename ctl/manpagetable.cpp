@@ -1,12 +1,15 @@
 // Writes trelmo-ctl's manual page: copies the page given first to the file given second and
 // puts the properties that "set" takes, with their ranges, in place of the line that marks
 // them. The ranges come from the table the program checks values against, so that the page
-// cannot say other than the program does.
+// cannot say other than the program does; and a page without a paragraph for each command of
+// the program's command table is refused.
 
+#include "commands.h"
 #include "propertynames.h"
 #include "receiverproperties.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -47,6 +50,23 @@ QString propertyTable()
     return table;
 }
 
+// The first command of the table that no tagged paragraph of the page (".TP", then ".B name")
+// describes.
+std::optional<QString> commandNotDescribed(const QString &page)
+{
+    QSet<QString> described;
+    const QStringList lines = page.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines.at(i - 1) == QLatin1String(".TP") && lines.at(i).startsWith(QLatin1String(".B ")))
+            described << lines.at(i).mid(3).section(QLatin1Char(' '), 0, 0);
+    }
+    for (const Command &command : Commands::table()) {
+        if (!described.contains(QLatin1String(command.name)))
+            return QString::fromLatin1(command.name);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -76,6 +96,11 @@ int main(int argc, char *argv[])
     if (!marked) {
         std::fprintf(stderr, "trelmo-ctl-manpage: %s has no line for the property table\n",
                      argv[1]);
+        return 1;
+    }
+    if (const std::optional<QString> missing = commandNotDescribed(page)) {
+        std::fprintf(stderr, "trelmo-ctl-manpage: %s describes no command \"%s\"\n", argv[1],
+                     qPrintable(*missing));
         return 1;
     }
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -1,9 +1,9 @@
 #include "portlist.h"
 
+#include "portidentity.h"
 #include "serialports.h"
 
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -27,17 +27,15 @@ void addLine(QString &out, const char *label, const QString &value)
 QList<PortDetails> fromSystem(const QString &stableFolder)
 {
     QList<PortDetails> ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    for (const SystemPort &system : PortIdentity::systemPorts()) {
         PortDetails port;
-        port.name = info.portName();
-        port.device = info.systemLocation();
-        port.description = info.description();
-        port.manufacturer = info.manufacturer();
-        port.serialNumber = info.serialNumber();
-        if (info.hasVendorIdentifier())
-            port.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            port.productId = info.productIdentifier();
+        port.name = system.name;
+        port.device = system.device;
+        port.description = system.description;
+        port.manufacturer = system.manufacturer;
+        port.serialNumber = system.serialNumber;
+        port.vendorId = system.vendorId;
+        port.productId = system.productId;
         ports.append(port);
     }
     // The order of the port box's suggestions.

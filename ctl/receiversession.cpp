@@ -57,7 +57,7 @@ int ReceiverSession::timedOutReplies() const
 
 void ReceiverSession::betweenCommands()
 {
-    m_view.letEventsRun();
+    m_view.runEvents();
 }
 
 QString ReceiverSession::set(int property, int16_t value)
@@ -80,11 +80,7 @@ void ReceiverSession::program(Band band, const QStringList &stationTexts)
     m_panel.pressMemory(band);
 }
 
-ExitStatus ReceiverSession::finish()
+void ReceiverSession::finish()
 {
-    const bool lost = portLost();
     m_serial.CLOSECOM();
-    if (lost)
-        return ExitStatus::PortLost;
-    return m_serial.replyCounts().timedOut > 0 ? ExitStatus::NoAnswer : ExitStatus::Ok;
 }

@@ -2,7 +2,6 @@
 
 #include "band.h"
 #include "controlpanel.h"
-#include "exitstatus.h"
 #include "headlessview.h"
 #include "serialportlibrary.h"
 
@@ -34,9 +33,8 @@ public:
     void tune(const QString &frequencyText);
     // The band's memory run over the eighty texts of a station file.
     void program(Band band, const QStringList &stationTexts);
-    // Closes the port; PortLost when it went away before, else NoAnswer when any reply read
-    // ran into the read time-out.
-    ExitStatus finish();
+    // Closes the port.
+    void finish();
     // The port was opened and has gone away since.
     bool portLost() const { return m_opened && !m_serial.isOpen(); }
     // The name the port was last opened under.

@@ -19,17 +19,6 @@ namespace {
 const std::array<const char *, 4> Columns = {"band", "slot", "frequency", "name"};
 enum Column { BandColumn, SlotColumnNumber, FrequencyColumn, NameColumn };
 
-int lineOf(Band band, SlotColumn column, int index)
-{
-    return (band == Band::FM ? 0 : 2 * SlotCount) + 2 * index +
-           (column == SlotColumn::Name ? 1 : 0);
-}
-
-const char *bandName(Band band)
-{
-    return band == Band::FM ? "FM" : "AM";
-}
-
 constexpr char ByteOrderMark[] = "\xef\xbb\xbf";
 
 std::optional<QString> fromUtf8(const QByteArray &bytes)
@@ -87,10 +76,17 @@ std::optional<QString> firstUnmappable(const QString &text)
     return std::nullopt;
 }
 
-// Reads the header into the place of each column; a reason when one of the four is missing
-// or named twice. Columns of other names (notes) are passed over, each named in a note.
-std::optional<QString> readHeader(const CsvRecords::Record &header, std::array<int, 4> &place,
-                                  QStringList &notes)
+// Why a CSV is refused into *error; false, for the routine to return.
+bool refuse(QString *error, const QString &reason)
+{
+    *error = reason;
+    return false;
+}
+
+// Reads the header into the place of each column; false when one of the four is missing or
+// named twice. Columns of other names (notes) are passed over, each named in a note.
+bool readHeader(const CsvRecords::Record &header, std::array<int, 4> &place, QStringList &notes,
+                QString *error)
 {
     place.fill(-1);
     QStringList others;
@@ -106,22 +102,22 @@ std::optional<QString> readHeader(const CsvRecords::Record &header, std::array<i
         }
         int &slotOfColumn = place[std::size_t(known - Columns.begin())];
         if (slotOfColumn >= 0)
-            return QStringLiteral("the header names the column \"%1\" twice")
-                .arg(QString::fromLatin1(*known));
+            return refuse(error, QStringLiteral("the header names the column \"%1\" twice")
+                                     .arg(QString::fromLatin1(*known)));
         slotOfColumn = int(i);
     }
     if (std::find(place.begin(), place.end(), -1) != place.end()) {
         if (!others.isEmpty())
-            return QStringLiteral("the header names the column %1; the columns are "
-                                  "band, slot, frequency and name")
-                .arg(others.front());
-        return QStringLiteral("the header must be band,slot,frequency,name");
+            return refuse(error, QStringLiteral("the header names the column %1; the columns are "
+                                                "band, slot, frequency and name")
+                                     .arg(others.front()));
+        return refuse(error, QStringLiteral("the header must be band,slot,frequency,name"));
     }
     if (!others.isEmpty())
         notes << QStringLiteral("the header's %1 %2 not imported")
                      .arg(others.join(QLatin1String(", ")),
                           others.size() == 1 ? QLatin1String("is") : QLatin1String("are"));
-    return std::nullopt;
+    return true;
 }
 
 bool isEmptyRow(const CsvRecords::Record &record)
@@ -144,82 +140,88 @@ struct Reader
     // Where each slot was named: (band, index) to the line.
     QHash<int, int> seen;
 
-    std::optional<QString> text(const CsvRecords::Record &record, Column column, const char *what,
-                                QString &value)
+    // The text of a column, as the station file holds it.
+    bool text(const CsvRecords::Record &record, Column column, const char *what, QString &value,
+              QString *error)
     {
         const QByteArray &field = record.fields.at(place[std::size_t(column)]);
         std::optional<QString> decoded = utf8 ? fromUtf8(field) : CodePage::toUnicode(field);
         if (!decoded)
-            return QStringLiteral("the %1 is not UTF-8 text, though the file begins with "
-                                  "UTF-8's byte-order mark")
-                .arg(QLatin1String(what));
+            return refuse(error,
+                          QStringLiteral("the %1 is not UTF-8 text, though the file begins with "
+                                         "UTF-8's byte-order mark")
+                              .arg(QLatin1String(what)));
         *decoded = unguarded(*decoded);
         if (decoded->contains(QLatin1Char('\n')) || decoded->contains(QLatin1Char('\r')))
-            return QStringLiteral("the %1 holds a line break, and the station file keeps "
-                                  "each text on one line")
-                .arg(QLatin1String(what));
+            return refuse(error,
+                          QStringLiteral("the %1 holds a line break, and the station file keeps "
+                                         "each text on one line")
+                              .arg(QLatin1String(what)));
         if (const std::optional<QString> bad = firstUnmappable(*decoded)) {
             if (!replaceUnmappable)
-                return QStringLiteral("the %1 holds %2, which the station file (Windows-1252) "
-                                      "cannot hold; --replace-unmappable writes such "
-                                      "characters as ?")
-                    .arg(QLatin1String(what), *bad);
+                return refuse(
+                    error, QStringLiteral("the %1 holds %2, which the station file (Windows-1252) "
+                                          "cannot hold; --replace-unmappable writes such "
+                                          "characters as ?")
+                               .arg(QLatin1String(what), *bad));
         }
         const QByteArray bytes = CodePage::fromUnicode(*decoded);
         if (bytes.size() > LineFile::MaxLineBytes)
-            return QStringLiteral("the %1 is longer than the %2 characters a line of the "
-                                  "station file keeps")
-                .arg(QLatin1String(what))
-                .arg(LineFile::MaxLineBytes);
+            return refuse(error,
+                          QStringLiteral("the %1 is longer than the %2 characters a line of the "
+                                         "station file keeps")
+                              .arg(QLatin1String(what))
+                              .arg(LineFile::MaxLineBytes));
         value = CodePage::toUnicode(bytes);
         result.replaced += int(std::count(bytes.begin(), bytes.end(), '?') -
                                std::count(decoded->begin(), decoded->end(), QLatin1Char('?')));
-        return std::nullopt;
+        return true;
     }
 
-    std::optional<QString> take(const CsvRecords::Record &record)
+    // The slot a record names, put into the station texts.
+    bool take(const CsvRecords::Record &record, QString *error)
     {
         if (record.fields.size() < headerSize)
-            return QStringLiteral("%1 fields where the header has %2")
-                .arg(record.fields.size())
-                .arg(headerSize);
+            return refuse(error, QStringLiteral("%1 fields where the header has %2")
+                                     .arg(record.fields.size())
+                                     .arg(headerSize));
         if (record.fields.size() > headerSize &&
             !std::all_of(record.fields.begin() + headerSize, record.fields.end(),
                          [](const QByteArray &field) { return field.isEmpty(); })) {
             if (longLines++ == 0)
                 firstLongLine = record.line;
         }
-        const QByteArray bandField = record.fields.at(place[BandColumn]).toUpper();
-        if (bandField != "FM" && bandField != "AM")
-            return QStringLiteral("the band \"%1\" is neither FM nor AM")
-                .arg(QString::fromUtf8(record.fields.at(place[BandColumn])));
-        const Band band = bandField == "FM" ? Band::FM : Band::AM;
+        const std::optional<Band> named =
+            bandNamed(record.fields.at(place[BandColumn]).toUpper().toStdString());
+        if (!named)
+            return refuse(error, QStringLiteral("the band \"%1\" is neither FM nor AM")
+                                     .arg(QString::fromUtf8(record.fields.at(place[BandColumn]))));
+        const Band band = *named;
         const QByteArray slotField = record.fields.at(place[SlotColumnNumber]);
         const bool digits = !slotField.isEmpty() && slotField.size() <= 2 &&
                             std::all_of(slotField.begin(), slotField.end(),
                                         [](char c) { return c >= '0' && c <= '9'; });
         const int slot = digits ? slotField.toInt() : 0;
         if (slot < 1 || slot > SlotCount)
-            return QStringLiteral("the slot \"%1\" is not a number from 1 to %2")
-                .arg(QString::fromUtf8(slotField))
-                .arg(SlotCount);
-        const int key = lineOf(band, SlotColumn::Frequency, slot - 1);
+            return refuse(error, QStringLiteral("the slot \"%1\" is not a number from 1 to %2")
+                                     .arg(QString::fromUtf8(slotField))
+                                     .arg(SlotCount));
+        const int key = StationFile::lineOf(band, SlotColumn::Frequency, slot - 1);
         if (seen.contains(key))
-            return QStringLiteral("%1 slot %2 is named a second time (first on line %3)")
-                .arg(QLatin1String(bandName(band)))
-                .arg(slot)
-                .arg(seen.value(key));
+            return refuse(error,
+                          QStringLiteral("%1 slot %2 is named a second time (first on line %3)")
+                              .arg(QLatin1String(bandName(band)))
+                              .arg(slot)
+                              .arg(seen.value(key)));
         QString frequency;
         QString name;
-        if (std::optional<QString> reason = text(record, FrequencyColumn, "frequency", frequency))
-            return reason;
-        if (std::optional<QString> reason = text(record, NameColumn, "name", name))
-            return reason;
+        if (!text(record, FrequencyColumn, "frequency", frequency, error) ||
+            !text(record, NameColumn, "name", name, error))
+            return false;
         seen.insert(key, record.line);
-        result.stationTexts[lineOf(band, SlotColumn::Frequency, slot - 1)] = frequency;
-        result.stationTexts[lineOf(band, SlotColumn::Name, slot - 1)] = name;
-        ++result.slotCount;
-        return std::nullopt;
+        result.stationTexts[StationFile::lineOf(band, SlotColumn::Frequency, slot - 1)] = frequency;
+        result.stationTexts[StationFile::lineOf(band, SlotColumn::Name, slot - 1)] = name;
+        return true;
     }
 };
 
@@ -232,59 +234,60 @@ QByteArray fromStationTexts(const QStringList &stationTexts, Formulas formulas)
         for (int index = 0; index < SlotCount; ++index) {
             csv += CsvRecords::record(
                 {bandName(band), QByteArray::number(index + 1),
-                 guarded(stationTexts.value(lineOf(band, SlotColumn::Frequency, index)), formulas)
+                 guarded(
+                     stationTexts.value(StationFile::lineOf(band, SlotColumn::Frequency, index)),
+                     formulas)
                      .toUtf8(),
-                 guarded(stationTexts.value(lineOf(band, SlotColumn::Name, index)), formulas)
+                 guarded(stationTexts.value(StationFile::lineOf(band, SlotColumn::Name, index)),
+                         formulas)
                      .toUtf8()});
         }
     }
     return csv;
 }
 
-Imported intoStationTexts(const QByteArray &csv, const QStringList &stationTexts,
-                          bool replaceUnmappable)
+std::optional<Imported> intoStationTexts(const QByteArray &csv, const QStringList &stationTexts,
+                                         bool replaceUnmappable, QStringList *notes, QString *error)
 {
     Reader reader;
     reader.replaceUnmappable = replaceUnmappable;
     reader.result.stationTexts = stationTexts.mid(0, StationFile::LineCount);
     reader.result.stationTexts.resize(StationFile::LineCount);
     const auto refused = [&](int line, const QString &reason) {
-        Imported refusal;
-        refusal.stationTexts = stationTexts;
-        refusal.notes = reader.result.notes;
-        refusal.refusal = Refusal{line, reason};
-        return refusal;
+        *error = QStringLiteral("line %1: %2").arg(line).arg(reason);
+        return std::nullopt;
     };
 
     const bool marked = csv.startsWith(ByteOrderMark);
     const QByteArray text = marked ? csv.mid(qsizetype(sizeof ByteOrderMark) - 1) : csv;
     reader.utf8 = marked || fromUtf8(text).has_value();
     if (!reader.utf8)
-        reader.result.notes << QStringLiteral("the file is not UTF-8 text and was read as "
-                                              "Windows-1252");
-    const CsvRecords::Parsed parsed = CsvRecords::parse(text, CsvRecords::separatorOf(text));
-    if (parsed.error)
-        return refused(parsed.error->line, parsed.error->reason);
-    if (parsed.records.isEmpty())
+        *notes << QStringLiteral("the file is not UTF-8 text and was read as Windows-1252");
+    const std::optional<QList<CsvRecords::Record>> records =
+        CsvRecords::parse(text, CsvRecords::separatorOf(text), error);
+    if (!records)
+        return std::nullopt;
+    if (records->isEmpty())
         return refused(1, QStringLiteral("the header band,slot,frequency,name is missing"));
-    const CsvRecords::Record &header = parsed.records.front();
-    if (std::optional<QString> reason = readHeader(header, reader.place, reader.result.notes))
-        return refused(header.line, *reason);
+    const CsvRecords::Record &header = records->front();
+    QString reason;
+    if (!readHeader(header, reader.place, *notes, &reason))
+        return refused(header.line, reason);
     reader.headerSize = header.fields.size();
-    for (qsizetype i = 1; i < parsed.records.size(); ++i) {
+    for (qsizetype i = 1; i < records->size(); ++i) {
         // A spreadsheet writes a row it holds no text in as separators alone.
-        if (isEmptyRow(parsed.records.at(i)))
+        if (isEmptyRow(records->at(i)))
             continue;
-        if (std::optional<QString> reason = reader.take(parsed.records.at(i)))
-            return refused(parsed.records.at(i).line, *reason);
+        if (!reader.take(records->at(i), &reason))
+            return refused(records->at(i).line, reason);
     }
     if (reader.longLines > 0)
-        reader.result.notes << QStringLiteral("%1 %2 more fields than the header (the first "
-                                              "on line %3); those fields were not imported")
-                                   .arg(reader.longLines)
-                                   .arg(reader.longLines == 1 ? QLatin1String("line has")
-                                                              : QLatin1String("lines have"))
-                                   .arg(reader.firstLongLine);
+        *notes << QStringLiteral("%1 %2 more fields than the header (the first on line %3); "
+                                 "those fields were not imported")
+                      .arg(reader.longLines)
+                      .arg(reader.longLines == 1 ? QLatin1String("line has")
+                                                 : QLatin1String("lines have"))
+                      .arg(reader.firstLongLine);
     return reader.result;
 }
 

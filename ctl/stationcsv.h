@@ -30,28 +30,20 @@ enum class Formulas { Guarded, AsTyped };
 // The forty slots of the station file's eighty texts, FM 1 to 20 and then AM 1 to 20.
 QByteArray fromStationTexts(const QStringList &stationTexts, Formulas formulas = Formulas::Guarded);
 
-struct Refusal
-{
-    int line = 0;
-    QString reason;
-};
-
 struct Imported
 {
     // The station file's eighty texts with the slots of the CSV put in.
     QStringList stationTexts;
-    // How many slots the CSV named.
-    int slotCount = 0;
     // How many characters became '?'.
     int replaced = 0;
-    // What the import passed over or read otherwise than as UTF-8, one sentence each.
-    QStringList notes;
-    std::optional<Refusal> refusal;
 };
 
-// Puts the slots the CSV names into the station texts; the other slots keep theirs. On a
-// refusal nothing of the CSV is taken.
-Imported intoStationTexts(const QByteArray &csv, const QStringList &stationTexts,
-                          bool replaceUnmappable);
+// Puts the slots the CSV names into the station texts; the other slots keep theirs. What the
+// import passes over or reads otherwise than as UTF-8 goes into *notes, a sentence each, also
+// when the CSV is refused. None, with the line and the reason in *error ("line 3: the slot
+// ..."), when the CSV is refused: nothing of it is then taken.
+std::optional<Imported> intoStationTexts(const QByteArray &csv, const QStringList &stationTexts,
+                                         bool replaceUnmappable, QStringList *notes,
+                                         QString *error);
 
 } // namespace StationCsv

@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "connectstring.h"
 #include "propertycheck.h"
+#include "seriallibrary.h"
 
 #include <QString>
 
@@ -67,13 +68,13 @@ bool slowSettings(const QString &text, ConnectString &result)
     if (text.at(i + 1).unicode() >= 128 || parity < 0 || data < u'5' || data > u'8' ||
         (stop != u'1' && stop != u'2'))
         return false;
-    const QSerialPort::Parity parityValues[] = {QSerialPort::NoParity, QSerialPort::EvenParity,
-                                                QSerialPort::OddParity, QSerialPort::MarkParity,
-                                                QSerialPort::SpaceParity};
+    const ConnectString::Parity parityValues[] = {
+        ConnectString::Parity::None, ConnectString::Parity::Even, ConnectString::Parity::Odd,
+        ConnectString::Parity::Mark, ConnectString::Parity::Space};
     result.baudRate = qint32(baud);
     result.parity = parityValues[parity];
-    result.dataBits = QSerialPort::DataBits(data.unicode() - u'0');
-    result.stopBits = stop == u'2' ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    result.dataBits = data.unicode() - u'0';
+    result.stopBits = stop == u'2' ? 2 : 1;
     return true;
 }
 
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expectSame("parse agrees with the slow reading", bytes, parsed, slowParse(bytes));
 
     // The bytes as a port name, the way the window builds its connection string.
-    const QByteArray settings(":38400,N,8,1");
+    const QByteArray settings = ':' + QByteArray(SerialLibrary::LineSettings);
     QByteArray name = bytes;
     while (name.endsWith(':'))
         name.chop(1);

@@ -1,4 +1,4 @@
-// Feeds frequency texts to LeadingNumber and compares every reading with a slow one of the
+// Feeds frequency texts to leadingNumber() and compares every reading with a slow one of the
 // same rules, written here character by character.
 #include "codepage.h"
 #include "leadingnumber.h"
@@ -201,8 +201,8 @@ void checkThresholds(const QString &text, std::optional<double> value)
         thresholds.push_back(std::nextafter(*value, inf));
     }
     for (const double threshold : thresholds) {
-        if (AboveThreshold(text, threshold) != (value && *value > threshold)) {
-            PropertyCheck::fail("AboveThreshold agrees with LeadingNumber", text,
+        if (aboveThreshold(text, threshold) != (value && *value > threshold)) {
+            PropertyCheck::fail("aboveThreshold agrees with leadingNumber", text,
                                 QStringLiteral("value %1, threshold %2")
                                     .arg(describe(value), QString::number(threshold, 'g', 17)));
         }
@@ -211,13 +211,13 @@ void checkThresholds(const QString &text, std::optional<double> value)
 
 void check(const QString &text)
 {
-    const std::optional<double> fast = LeadingNumber(text);
+    const std::optional<double> fast = leadingNumber(text);
     const std::optional<double> slow = slowReading(text);
     // Both beyond a double agree; otherwise the values must be the same double (a zero's
     // sign cannot matter to a threshold and is not compared).
     if (fast.has_value() != slow.has_value() || (fast && *fast != *slow)) {
-        PropertyCheck::fail("LeadingNumber agrees with the slow reading", text,
-                            QStringLiteral("LeadingNumber %1, slow reading %2")
+        PropertyCheck::fail("leadingNumber agrees with the slow reading", text,
+                            QStringLiteral("leadingNumber %1, slow reading %2")
                                 .arg(describe(fast), describe(slow)));
     }
     checkThresholds(text, fast);

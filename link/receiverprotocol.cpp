@@ -2,7 +2,7 @@
 
 #include "codepage.h"
 
-void ReceiverProtocol::SendNumber(int number)
+void ReceiverProtocol::sendNumber(int number)
 {
     const int tens = number / 10;
     if (tens > 0)
@@ -10,7 +10,7 @@ void ReceiverProtocol::SendNumber(int number)
     m_serial.SENDBYTE(int16_t('0' + number % 10));
 }
 
-void ReceiverProtocol::SendText(const QString &text, double pauseMs)
+void ReceiverProtocol::sendText(const QString &text, double pauseMs)
 {
     for (const char byte : CodePage::fromUnicode(text)) {
         m_serial.SENDBYTE(int16_t(static_cast<unsigned char>(byte)));
@@ -18,21 +18,21 @@ void ReceiverProtocol::SendText(const QString &text, double pauseMs)
     }
 }
 
-void ReceiverProtocol::AwaitReply()
+void ReceiverProtocol::awaitReply()
 {
     m_serial.READSTRING();
 }
 
-void ReceiverProtocol::Properties(const PendingProperty &pending)
+void ReceiverProtocol::sendProperty(int16_t property, int16_t value)
 {
     const ReceiverCommand &command = ReceiverCommands::Properties;
     begin(command);
-    numberLine(command, 1, pending.PropNumber);
-    numberLine(command, 2, pending.PropValue);
+    numberLine(command, 1, property);
+    numberLine(command, 2, value);
     finish(command);
 }
 
-void ReceiverProtocol::SendTune(const QString &frequencyText)
+void ReceiverProtocol::sendTune(const QString &frequencyText)
 {
     const ReceiverCommand &command = ReceiverCommands::Tune;
     begin(command);
@@ -40,17 +40,17 @@ void ReceiverProtocol::SendTune(const QString &frequencyText)
     finish(command);
 }
 
-void ReceiverProtocol::StoreFmSlot(int slotNumber, const StationSlot &slot,
-                                   const std::function<void()> &letEventsRun)
+void ReceiverProtocol::storeFmSlot(int slotNumber, const StationSlot &slot,
+                                   const std::function<void()> &runEvents)
 {
     const ReceiverCommand &command = ReceiverCommands::FmSlot;
-    begin(command, letEventsRun);
+    begin(command, runEvents);
     numberLine(command, 1, slotNumber);
     textLine(command, 2, slot.frequencyText());
     finish(command);
 }
 
-void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
+void ReceiverProtocol::storeAmSlot(int slotNumber, const StationSlot &slot)
 {
     const ReceiverCommand &command = ReceiverCommands::AmSlot;
     begin(command);
@@ -61,15 +61,14 @@ void ReceiverProtocol::StoreAmSlot(int slotNumber, const StationSlot &slot)
     finish(command);
 }
 
-void ReceiverProtocol::begin(const ReceiverCommand &command,
-                             const std::function<void()> &letEventsRun)
+void ReceiverProtocol::begin(const ReceiverCommand &command, const std::function<void()> &runEvents)
 {
     m_serial.beginCommand();
     m_serial.SENDBYTE(int16_t(command.letter));
     if (command.awaitsReplyAfter(0))
-        AwaitReply();
-    if (command.eventsAfterLetter && letEventsRun)
-        letEventsRun();
+        awaitReply();
+    if (command.eventsAfterLetter && runEvents)
+        runEvents();
     pause(command.startPauseMs);
 }
 
@@ -77,14 +76,14 @@ void ReceiverProtocol::begin(const ReceiverCommand &command,
 void ReceiverProtocol::numberLine(const ReceiverCommand &command, int step, int number)
 {
     Q_ASSERT(command.line(step) == ReceiverCommand::Line::Number);
-    SendNumber(number);
+    sendNumber(number);
     endLine(command, step);
 }
 
 void ReceiverProtocol::textLine(const ReceiverCommand &command, int step, const QString &text)
 {
     Q_ASSERT(command.line(step) == ReceiverCommand::Line::Text);
-    SendText(text, command.characterPauseMs);
+    sendText(text, command.characterPauseMs);
     endLine(command, step);
 }
 
@@ -92,7 +91,7 @@ void ReceiverProtocol::endLine(const ReceiverCommand &command, int step)
 {
     m_serial.SENDBYTE(ReceiverCommands::LineEnd);
     if (command.awaitsReplyAfter(step))
-        AwaitReply();
+        awaitReply();
 }
 
 void ReceiverProtocol::finish(const ReceiverCommand &command)

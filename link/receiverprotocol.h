@@ -15,13 +15,6 @@ struct StationSlot
     std::function<QString()> nameText;
 };
 
-// The receiver property that a slider change sends next.
-struct PendingProperty
-{
-    int16_t PropNumber = 0;
-    int16_t PropValue = 0;
-};
-
 // The four commands the receiver understands, sent by their shapes (receivercommand.h). Each
 // is a lowercase letter followed by lines closed by a carriage return; the receiver's replies
 // are awaited and thrown away, which paces the exchange. Bytes go out one at a time through
@@ -32,20 +25,21 @@ public:
     explicit ReceiverProtocol(SerialLibrary &serial) : m_serial(serial) {}
 
     // Decimal digits without leading zeros; a tens digit of 10 goes out as ':' (100 is ":0").
-    void SendNumber(int number);
+    void sendNumber(int number);
     // One byte per character in the 8-bit code page; with pauseMs > 0 a DELAY after each byte.
-    void SendText(const QString &text, double pauseMs);
-    void AwaitReply();
+    void sendText(const QString &text, double pauseMs);
+    void awaitReply();
 
-    void Properties(const PendingProperty &pending);
-    void SendTune(const QString &frequencyText);
-    // letEventsRun is called once, after the reply to the command letter.
-    void StoreFmSlot(int slotNumber, const StationSlot &slot,
-                     const std::function<void()> &letEventsRun);
-    void StoreAmSlot(int slotNumber, const StationSlot &slot);
+    // A receiver property's number (0 to 16), then its value (0 to 100).
+    void sendProperty(int16_t property, int16_t value);
+    void sendTune(const QString &frequencyText);
+    // runEvents is called once, after the reply to the command letter.
+    void storeFmSlot(int slotNumber, const StationSlot &slot,
+                     const std::function<void()> &runEvents);
+    void storeAmSlot(int slotNumber, const StationSlot &slot);
 
 private:
-    void begin(const ReceiverCommand &command, const std::function<void()> &letEventsRun = {});
+    void begin(const ReceiverCommand &command, const std::function<void()> &runEvents = {});
     void numberLine(const ReceiverCommand &command, int step, int number);
     void textLine(const ReceiverCommand &command, int step, const QString &text);
     void endLine(const ReceiverCommand &command, int step);

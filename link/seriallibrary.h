@@ -1,8 +1,10 @@
 #pragma once
 
-#include "openerror.h"
+#include "openfailure.h"
+#include "portentry.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,17 @@ public:
 
     // The read time-out the panel sets after every open, in milliseconds.
     static constexpr int16_t ReadTimeoutMs = 300;
+    // The receiver's line: 38400 baud, no parity, 8 data bits, 1 stop bit, as a connection
+    // string writes it after the port name.
+    static constexpr const char *LineSettings = "38400,N,8,1";
+    // The connection string that opens the port named portName with the receiver's line.
+    static QString connectString(const QString &portName)
+    {
+        return portName + QLatin1Char(':') + QLatin1String(LineSettings);
+    }
+    // Connecting to a port on another computer, the TLS handshake and the telnet negotiation
+    // together take at most this.
+    static constexpr int NetworkOpenTimeoutMs = 5000;
 
     // Opens the port named in a connection string such as "COM1::38400,N,8,1".
     // Gives 0 on failure, any other value on success. An open port is closed first.
@@ -75,4 +88,8 @@ public:
     // What is known of why the last OPENCOM gave 0, for telling the user; nothing when the
     // library cannot say.
     virtual std::optional<OpenFailure> lastOpenFailure() const { return std::nullopt; }
+
+    // The serial ports the system has now, by the names a user types; none when the library
+    // cannot tell.
+    virtual QList<PortEntry> availablePorts() const { return {}; }
 };

@@ -7,7 +7,7 @@
 # note which folders are missing before anything is installed.
 set(TRELMO_INSTALL_FOLDERS bin share/applications share/metainfo share/man/man1
     share/doc/trelmo-radio share/icons/hicolor/scalable/apps)
-foreach(size 16 22 24 32 48 64 128 256)
+foreach(size IN LISTS TRELMO_ICON_SIZES)
     list(APPEND TRELMO_INSTALL_FOLDERS share/icons/hicolor/${size}x${size}/apps)
 endforeach()
 set(TRELMO_FOLDERS_MADE ${CMAKE_BINARY_DIR}/install_folders.txt)

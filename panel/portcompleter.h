@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialports.h"
+#include "portentry.h"
 
 #include <QCompleter>
 #include <QList>
@@ -28,16 +28,7 @@ public:
     using PortSource = std::function<QList<PortEntry>()>;
 
     // Attaches itself to the box, which owns it from then on.
-    explicit PortCompleter(QLineEdit *box, PortSource source = systemPorts);
-
-    // The serial ports of the system; on Linux also their stable names in /dev/serial/by-id.
-    static QList<PortEntry> systemPorts() { return SerialPorts::available(); }
-    // The links in folder, each named by its full path and described by the device it
-    // points to.
-    static QList<PortEntry> stableNames(const QString &folder)
-    {
-        return SerialPorts::stableNames(folder);
-    }
+    PortCompleter(QLineEdit *box, PortSource source);
 
     void refresh();
     // Opens the list with every port, whatever the box holds.

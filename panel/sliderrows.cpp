@@ -4,55 +4,80 @@
 
 namespace {
 
+using Group = ReceiverProperty::Group;
+using enum Group;
+
 constexpr int RowHeight = 255;
 
-// The rows inside a band frame.
-constexpr int BandFirstTop = 5880;
-constexpr int BandRowPitch = 360;
-constexpr int BandCaptionLeft = 240;
-constexpr int BandSliderLeft = 1560;
-constexpr int BandSliderWidth = 1455;
-constexpr int BandValueLeft = 3240;
-
-// The volume row, on the window itself.
-constexpr int VolumeTop = 120;
-constexpr int VolumeCaptionLeft = 2520;
-constexpr int VolumeSliderLeft = 3000;
-constexpr int VolumeSliderWidth = 3975;
-constexpr int VolumeValueLeft = 7200;
-
-const std::array<SliderRow, ReceiverProperties::Count> Rows{{
-    {.captionName = "Label3", .valueName = "Label4", .captionWidth = 495, .valueWidth = 615},
-    // FM
-    {.captionName = "Label131", .valueName = "Label11", .captionWidth = 1215, .valueWidth = 855},
-    {.captionName = "Label32", .valueName = "Label12", .captionWidth = 1095, .valueWidth = 855},
-    {.captionName = "Labe33", .valueName = "Label13", .captionWidth = 855, .valueWidth = 855},
-    {.captionName = "Label34", .valueName = "Label14", .captionWidth = 975, .valueWidth = 1095},
-    {.captionName = "Label35", .valueName = "Label15", .captionWidth = 975, .valueWidth = 855},
-    {.captionName = "Label36", .valueName = "Label16", .captionWidth = 975, .valueWidth = 735},
-    {.captionName = "Label37", .valueName = "Label17", .captionWidth = 1215, .valueWidth = 735},
-    {.captionName = "Label38", .valueName = "Label18", .captionWidth = 1095, .valueWidth = 975},
-    // AM
-    {.captionName = "Labe39", .valueName = "Label19", .captionWidth = 1215, .valueWidth = 615},
-    {.captionName = "Label40", .valueName = "Labe20", .captionWidth = 1095, .valueWidth = 615},
-    {.captionName = "Label141", .valueName = "Label21", .captionWidth = 1215, .valueWidth = 855},
-    {.captionName = "Label142", .valueName = "Label22", .captionWidth = 1095, .valueWidth = 855},
-    {.captionName = "Labe43", .valueName = "Labe23", .captionWidth = 1215, .valueWidth = 615},
-    {.captionName = "Label44", .valueName = "Label24", .captionWidth = 1095, .valueWidth = 735},
-    {.captionName = "Label45", .valueName = "Label25", .captionWidth = 1095, .valueWidth = 615},
-    {.captionName = "Labe46", .valueName = "Label26", .captionWidth = 1095, .valueWidth = 855},
-}};
-
-bool onWindow(int property)
+// Where the rows of a group stand and what is common to them.
+struct RowColumns
 {
-    return ReceiverProperties::groupOf(property) == ReceiverProperty::Group::Volume;
+    int firstTop;
+    int rowPitch = 0;
+    int captionLeft;
+    int sliderLeft;
+    int sliderWidth;
+    int valueLeft;
+};
+
+constexpr RowColumns VolumeColumns{.firstTop = 120,
+                                   .captionLeft = 2520,
+                                   .sliderLeft = 3000,
+                                   .sliderWidth = 3975,
+                                   .valueLeft = 7200};
+constexpr RowColumns BandColumns{.firstTop = 5880,
+                                 .rowPitch = 360,
+                                 .captionLeft = 240,
+                                 .sliderLeft = 1560,
+                                 .sliderWidth = 1455,
+                                 .valueLeft = 3240};
+
+// Property, the group whose frame holds the row, the slider's name, the caption label's name
+// and width, the value label's name and width. The volume slider is the seventeenth;
+// HScroll1 to HScroll16 send the property of their own number.
+constexpr auto Rows = std::to_array<SliderRow>({
+    {0, Volume, "HScroll17", "Label3", 495, "Label4", 615},
+    {1, FM, "HScroll1", "Label131", 1215, "Label11", 855},
+    {2, FM, "HScroll2", "Label32", 1095, "Label12", 855},
+    {3, FM, "HScroll3", "Labe33", 855, "Label13", 855},
+    {4, FM, "HScroll4", "Label34", 975, "Label14", 1095},
+    {5, FM, "HScroll5", "Label35", 975, "Label15", 855},
+    {6, FM, "HScroll6", "Label36", 975, "Label16", 735},
+    {7, FM, "HScroll7", "Label37", 1215, "Label17", 735},
+    {8, FM, "HScroll8", "Label38", 1095, "Label18", 975},
+    {9, AM, "HScroll9", "Labe39", 1215, "Label19", 615},
+    {10, AM, "HScroll10", "Label40", 1095, "Labe20", 615},
+    {11, AM, "HScroll11", "Label141", 1215, "Label21", 855},
+    {12, AM, "HScroll12", "Label142", 1095, "Label22", 855},
+    {13, AM, "HScroll13", "Labe43", 1215, "Labe23", 615},
+    {14, AM, "HScroll14", "Label44", 1095, "Label24", 735},
+    {15, AM, "HScroll15", "Label45", 1095, "Label25", 615},
+    {16, AM, "HScroll16", "Labe46", 1095, "Label26", 855},
+});
+
+constexpr bool everyPropertyHasItsRow()
+{
+    if (int(Rows.size()) != ReceiverProperties::Count)
+        return false;
+    for (int property = 0; property < ReceiverProperties::Count; ++property) {
+        const SliderRow &row = Rows.at(property);
+        if (row.property != property || row.group != ReceiverProperties::groupOf(property))
+            return false;
+    }
+    return true;
+}
+static_assert(everyPropertyHasItsRow(),
+              "each receiver property needs its slider row, at its number, in its own group");
+
+constexpr const RowColumns &columnsOf(int property)
+{
+    return ReceiverProperties::groupOf(property) == Volume ? VolumeColumns : BandColumns;
 }
 
 int rowTop(int property)
 {
-    return onWindow(property)
-               ? VolumeTop
-               : BandFirstTop + BandRowPitch * ReceiverProperties::rowInGroup(property);
+    const RowColumns &columns = columnsOf(property);
+    return columns.firstTop + columns.rowPitch * ReceiverProperties::rowInGroup(property);
 }
 
 } // namespace
@@ -62,26 +87,19 @@ const SliderRow &SliderRow::of(int property)
     return Rows.at(property);
 }
 
-QString SliderRow::sliderName(int property)
-{
-    return QStringLiteral("HScroll%1").arg(property == 0 ? ReceiverProperties::Count : property);
-}
-
 Place SliderRow::captionPlace(int property)
 {
-    const int left = onWindow(property) ? VolumeCaptionLeft : BandCaptionLeft;
-    return {left, rowTop(property), of(property).captionWidth, RowHeight};
+    return {columnsOf(property).captionLeft, rowTop(property), of(property).captionWidth,
+            RowHeight};
 }
 
 Place SliderRow::sliderPlace(int property)
 {
-    if (onWindow(property))
-        return {VolumeSliderLeft, rowTop(property), VolumeSliderWidth, RowHeight};
-    return {BandSliderLeft, rowTop(property), BandSliderWidth, RowHeight};
+    const RowColumns &columns = columnsOf(property);
+    return {columns.sliderLeft, rowTop(property), columns.sliderWidth, RowHeight};
 }
 
 Place SliderRow::valuePlace(int property)
 {
-    const int left = onWindow(property) ? VolumeValueLeft : BandValueLeft;
-    return {left, rowTop(property), of(property).valueWidth, RowHeight};
+    return {columnsOf(property).valueLeft, rowTop(property), of(property).valueWidth, RowHeight};
 }

@@ -3,22 +3,22 @@
 #include "layoutunit.h"
 #include "receiverproperties.h"
 
-#include <QString>
-
-// Where the slider row of one receiver property stands and what its controls are named. Rows
-// come in the order of the receiver's property numbers: the volume row on the window itself,
-// then eight rows in the FM frame and eight in the AM frame, top to bottom.
+// Where the slider row of one receiver property stands and what its controls are named: the
+// volume row on the window itself, then the rows of each band's frame, top to bottom in the
+// order of their property numbers. The table is keyed by the property; that every property
+// has its row, in its group, is checked as the panel is compiled.
 struct SliderRow
 {
+    int property;
+    // The frame the row stands in; it must be the property's own group.
+    ReceiverProperty::Group group;
+    const char *sliderName;
     const char *captionName;
-    const char *valueName;
     int captionWidth;
+    const char *valueName;
     int valueWidth;
 
     static const SliderRow &of(int property);
-    // HScroll1 to HScroll16 send the property of their own number; the volume slider is the
-    // seventeenth.
-    static QString sliderName(int property);
 
     static Place captionPlace(int property);
     static Place sliderPlace(int property);

@@ -17,13 +17,14 @@ template <typename Widget> Widget *placed(Widget *widget, const char *name, int 
 
 } // namespace
 
-SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame), m_bandLayout(layout)
+SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame)
 {
     for (int index = 0; index < BandLayout::SlotCount; ++index) {
         auto *number =
             placed(new QLabel(QString::number(index + 1), frame), layout.numberLabel.name, index,
                    BandLayout::place(layout.numberLabel, index));
         number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_numberLabels.append(number);
 
         m_frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBox.name, index,
                                        BandLayout::place(layout.frequencyBox, index)));

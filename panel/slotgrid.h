@@ -20,7 +20,7 @@ class SlotGrid : public QObject
 public:
     SlotGrid(QWidget *frame, const BandLayout &layout);
 
-    const BandLayout &layout() const { return m_bandLayout; }
+    QLabel *numberLabel(int index) const { return m_numberLabels.at(index); }
     QLineEdit *frequencyBox(int index) const { return m_frequencyBoxes.at(index); }
     QLineEdit *nameBox(int index) const { return m_nameBoxes.at(index); }
     QPushButton *tuneButton(int index) const { return m_tuneButtons.at(index); }
@@ -30,7 +30,7 @@ signals:
     void tunePressed(int index);
 
 private:
-    const BandLayout &m_bandLayout;
+    QVector<QLabel *> m_numberLabels;
     QVector<QLineEdit *> m_frequencyBoxes;
     QVector<QPushButton *> m_tuneButtons;
     QVector<QLineEdit *> m_nameBoxes;

@@ -6,16 +6,10 @@
 
 namespace {
 
-struct BandHints
+// A typical frequency in the band, in kHz as the boxes take it.
+const char *exampleFrequency(Band band)
 {
-    const char *name;
-    // A typical frequency in the band, in kHz as the boxes take it.
-    const char *example;
-};
-
-BandHints hintsOf(Band band)
-{
-    return band == Band::FM ? BandHints{"FM", "98500"} : BandHints{"AM", "1008"};
+    return band == Band::FM ? "98500" : "1008";
 }
 
 QString tr(const char *text)
@@ -69,17 +63,17 @@ QString tuneButton(Band band)
 {
     return tr("Tunes the receiver to this slot's %1 frequency now (Enter in the frequency box "
               "does the same). Tab reaches the \"kHz\" buttons after the band's twenty slots.")
-        .arg(hintsOf(band).name);
+        .arg(QString::fromLatin1(bandName(band)));
 }
 
 QString frequencyBox(Band band)
 {
-    const BandHints hints = hintsOf(band);
     return tr("%1 frequency in kHz, for example %2\n"
               "\"Memory\" writes it only when it is above %3\n"
               "Enter tunes the receiver to it, as the slot's \"kHz\" button does; Tab goes on "
               "to the name, then to the next slot.")
-        .arg(hints.name, hints.example, threshold(band));
+        .arg(QString::fromLatin1(bandName(band)), QString::fromLatin1(exampleFrequency(band)),
+             threshold(band));
 }
 
 QString nameBox(Band band)
@@ -94,7 +88,7 @@ QString memoryButton(Band band)
     return tr("Writes every %1 slot whose frequency is above %2 kHz into the receiver "
               "memory of the same number (slot 1 into memory 1, ... slot 20 into memory 20). "
               "Tab reaches it after the band's \"kHz\" buttons.")
-        .arg(hintsOf(band).name, threshold(band));
+        .arg(QString::fromLatin1(bandName(band)), threshold(band));
 }
 
 QString portBoxText(const QString &typedName, const QString &portProblem)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Puts new bytes under a file's name so that the name never holds less than the old file or
 // the new one. Normally a new file is written beside the old one, made to match its mode,
 // owner and group, synced to the disk and renamed over it. Where the folder takes no new file
@@ -19,7 +21,8 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error);
 // when any write fails (a full disk, a closed output, a file-size limit).
 bool writeToOutput(int fd, const QByteArray &bytes, QString *error);
 
-// The folder that recovery copies of files written in place go to.
-QString recoveryFolder(QString *error);
+// The folder that recovery copies of files written in place go to; empty, with the reason in
+// *error, when it cannot be made.
+std::optional<QString> recoveryFolder(QString *error);
 
 } // namespace FileReplacement

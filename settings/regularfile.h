@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QString>
 
-#include <optional>
-
 // The settings files are plain files. Whatever else stands under their names (a device, a
 // FIFO, a socket, a folder) is neither waited on when reading nor replaced when saving.
 namespace RegularFile {
@@ -16,8 +14,8 @@ namespace RegularFile {
 // Unreadable when it is not a regular file or may not be read, Read when file is open.
 FileSnapshot::State openForReading(QFile &file, const QString &path);
 
-// Why path must not be saved over: the reason when the name, or the file a link under it
-// leads to, is a device, a FIFO or a socket; std::nullopt when a save may go ahead.
-std::optional<QString> refusalToReplace(const QString &path);
+// Whether a save may go ahead over path: false, with the reason in *error, when the name, or
+// the file a link under it leads to, is a device, a FIFO or a socket.
+bool mayReplace(const QString &path, QString *error);
 
 } // namespace RegularFile

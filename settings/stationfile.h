@@ -1,17 +1,26 @@
 #pragma once
 
+#include "band.h"
 #include "filesnapshot.h"
 #include "linefile.h"
 
 #include <QString>
 #include <QStringList>
+#include <iterator>
 
-// The station file: the eighty slot texts, one per line. For slot k = 0..19 line 2k+1 holds
-// the FM frequency, 2k+2 the FM name, 2k+41 the AM frequency and 2k+42 the AM name.
+// The station file: the eighty slot texts, one per line, each band's slots in turn, the
+// frequency before the name.
 namespace StationFile {
 
 constexpr char FileName[] = "Trelmofreq.ini";
-constexpr int LineCount = 80;
+constexpr int LineCount = int(std::size(Bands) * std::size(SlotColumns)) * SlotCount;
+
+// The line that holds a text of the slot with this index (0 to 19), counted from 0: for slot
+// k, FM frequency 2k, FM name 2k + 1, AM frequency 40 + 2k, AM name 41 + 2k.
+constexpr int lineOf(Band band, SlotColumn column, int index)
+{
+    return (int(band) * SlotCount + index) * int(std::size(SlotColumns)) + int(column);
+}
 
 // Always exactly 80 texts in file order; a missing or unreadable file or missing lines give
 // empty texts. With a snapshot, also what the file was: whether it was missing, unreadable or

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The user's own folders for the program's files, by the XDG base-directory rules: the
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config) and the cache folder
 // ($XDG_CACHE_HOME, else ~/.cache), each with a folder named after the program inside.
@@ -13,9 +15,12 @@ namespace UserFolders {
 // The name of the folder inside the configuration and the cache folder.
 inline constexpr const char *ProgramFolder = "trelmo-radio";
 
+// The home folder the system's user database gives; empty when it gives none.
+QString systemHome();
+
 // Each is empty, with the reason in *error, when no home folder is known.
-QString home(QString *error);
-QString configFolder(QString *error);
-QString cacheFolder(QString *error);
+std::optional<QString> home(QString *error);
+std::optional<QString> configFolder(QString *error);
+std::optional<QString> cacheFolder(QString *error);
 
 } // namespace UserFolders

@@ -133,8 +133,7 @@ qint64 SimReceiver::nowUs()
 bool SimReceiver::start(QString *error)
 {
     if (m_thread) {
-        if (error)
-            *error = QStringLiteral("the simulated receiver is already running");
+        *error = QStringLiteral("the simulated receiver is already running");
         return false;
     }
     if (!openPty(error))
@@ -165,8 +164,7 @@ bool SimReceiver::start(QString *error)
 bool SimReceiver::openPty(QString *error)
 {
     const auto fail = [&](const char *what) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(strerror(errno)));
+        *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(strerror(errno)));
         closeAll();
         return false;
     };

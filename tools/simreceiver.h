@@ -75,7 +75,7 @@ public:
     // Called on the receiver's thread; set them before start().
     void setHandlers(ByteHandler onByte, CommandHandler onCommand);
 
-    bool start(QString *error = nullptr);
+    bool start(QString *error);
     void stop();
     void vanish(); // closes the master side; returns once it is closed
     QString slavePath() const { return m_slavePath; }

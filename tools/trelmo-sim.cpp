@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 #include <pthread.h>
+#include <utility>
 
 namespace {
 
@@ -75,51 +76,64 @@ std::optional<SimReceiver::Ending> parseEnding(const QString &text)
     return std::nullopt;
 }
 
-bool readSetup(const QCommandLineParser &parser, Setup &setup, QString &error)
+// The options that switch a behaviour on, and those that take a whole number >= 0, with the
+// field of the receiver's options each one sets.
+using Options = SimReceiver::Options;
+constexpr std::pair<const char *, bool Options::*> Switches[] = {
+    {"silent", &Options::silent},        {"garbage", &Options::garbage},
+    {"long-reply", &Options::longReply}, {"flood", &Options::flood},
+    {"paced", &Options::paced},
+};
+constexpr std::pair<const char *, int Options::*> Counts[] = {
+    {"reply-delay", &Options::replyDelayMs},
+    {"unsolicited", &Options::unsolicitedEveryMs},
+    {"vanish-after", &Options::vanishAfterCommands},
+    {"latency", &Options::latencyMs},
+    {"stop-reading-after", &Options::stopReadingAfterBytes},
+};
+
+bool readSetup(const QCommandLineParser &parser, Setup &setup, QString *error)
 {
-    SimReceiver::Options &o = setup.options;
+    Options &o = setup.options;
     const auto ending = parseEnding(parser.value("ending"));
-    const auto delay = nonNegative(parser, "reply-delay");
-    const auto unsolicited = nonNegative(parser, "unsolicited");
-    const auto vanishAfter = nonNegative(parser, "vanish-after");
-    const auto latency = nonNegative(parser, "latency");
-    const auto stopReadingAfter = nonNegative(parser, "stop-reading-after");
-    if (!ending)
-        error = "--ending takes crlf, cr, lf or none";
-    else if (!delay || !unsolicited || !vanishAfter || !latency || !stopReadingAfter)
-        error = "--reply-delay, --unsolicited, --vanish-after, --latency and "
-                "--stop-reading-after take a whole number >= 0";
-    if (!error.isEmpty())
+    QStringList countNames;
+    bool countsRead = true;
+    for (const auto &[name, field] : Counts) {
+        const auto value = nonNegative(parser, name);
+        countsRead = countsRead && value;
+        o.*field = value.value_or(0);
+        countNames << QStringLiteral("--%1").arg(name);
+    }
+    const QString lastCount = countNames.takeLast();
+    if (!ending) {
+        *error = "--ending takes crlf, cr, lf or none";
         return false;
+    }
+    if (!countsRead) {
+        *error = countNames.join(", ") + " and " + lastCount + " take a whole number >= 0";
+        return false;
+    }
     o.replyText = parser.value("reply-text").toLocal8Bit();
     o.ending = *ending;
-    o.silent = parser.isSet("silent");
-    o.replyDelayMs = *delay;
-    o.unsolicitedEveryMs = *unsolicited;
-    o.garbage = parser.isSet("garbage");
-    o.longReply = parser.isSet("long-reply");
-    o.flood = parser.isSet("flood");
-    o.vanishAfterCommands = *vanishAfter;
-    o.paced = parser.isSet("paced");
-    o.latencyMs = *latency;
-    o.stopReadingAfterBytes = *stopReadingAfter;
+    for (const auto &[name, field] : Switches)
+        o.*field = parser.isSet(name);
     setup.linkPath = parser.value("link");
     setup.logPath = parser.value("log");
     return true;
 }
 
 // An old link is replaced; anything else at that path is left alone.
-bool makeLink(const QString &target, const QString &linkPath, QString &error)
+bool makeLink(const QString &target, const QString &linkPath, QString *error)
 {
     const QFileInfo old(linkPath);
     if (old.isSymLink())
         QFile::remove(linkPath);
     else if (old.exists()) {
-        error = QString("%1 exists and is not a link; not replacing it").arg(linkPath);
+        *error = QString("%1 exists and is not a link; not replacing it").arg(linkPath);
         return false;
     }
     if (!QFile::link(target, linkPath)) {
-        error = QString("cannot make the link %1").arg(linkPath);
+        *error = QString("cannot make the link %1").arg(linkPath);
         return false;
     }
     return true;
@@ -227,7 +241,7 @@ int main(int argc, char *argv[])
 
     Setup setup;
     QString error;
-    if (!readSetup(parser, setup, error)) {
+    if (!readSetup(parser, setup, &error)) {
         std::fprintf(stderr, "trelmo-sim: %s\n", qPrintable(error));
         return 2;
     }
@@ -243,7 +257,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString slave = sim.slavePath();
-    if (!setup.linkPath.isEmpty() && !makeLink(slave, setup.linkPath, error)) {
+    if (!setup.linkPath.isEmpty() && !makeLink(slave, setup.linkPath, &error)) {
         std::fprintf(stderr, "trelmo-sim: %s\n", qPrintable(error));
         return 1;
     }

@@ -17,6 +17,7 @@ private slots:
     void toolkitOptionsAreTakenOut_data();
     void toolkitOptionsAreTakenOut();
     void settingsFolderIsMadeIfMissing();
+    void settingsFolderThatCannotBeMadeIsRefused();
 };
 
 void TestOptions::toolkitOptionsAreTakenOut_data()
@@ -66,10 +67,28 @@ void TestOptions::settingsFolderIsMadeIfMissing()
     QVERIFY(top.isValid());
     const QString folder = top.filePath(u"new/stations"_s);
     QString error;
-    const QString made =
+    const std::optional<QString> made =
         CommandLine::settingsFolder({u"trelmo-radio"_s, u"--settings-folder"_s, folder}, &error);
-    QCOMPARE(made, QDir(folder).absolutePath());
+    QCOMPARE(made.value_or(u"(none)"_s), QDir(folder).absolutePath());
     QVERIFY2(QFileInfo(folder).isDir(), qPrintable(error));
+    QCOMPARE(error, QString());
+}
+
+// A folder below a plain file cannot be made: no folder, and the reason names it.
+void TestOptions::settingsFolderThatCannotBeMadeIsRefused()
+{
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QFile file(top.filePath(u"file"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = top.filePath(u"file/stations"_s);
+    QString error;
+    const std::optional<QString> made =
+        CommandLine::settingsFolder({u"trelmo-radio"_s, u"--settings-folder"_s, folder}, &error);
+    QVERIFY(!made);
+    QCOMPARE(error,
+             u"The settings folder %1 cannot be made."_s.arg(QDir::toNativeSeparators(folder)));
 }
 
 QTEST_GUILESS_MAIN(TestOptions)

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "controlpanel.h"
 #include "panelview.h"
 #include "recordingseriallibrary.h"
+#include "scripteddialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 #include <functional>
 
 // A window without widgets for the panel's sequencing: it keeps the texts of its boxes and
 // labels and logs what it is asked to do into the recording serial library's call log, so
 // that one log shows the order of serial calls and window steps.
-class FakePanelView : public PanelView
+class FakePanelView : public PanelView, public ScriptedDialogs
 {
 public:
     explicit FakePanelView(RecordingSerialLibrary &serial) : m_serial(serial) {}
@@ -48,20 +52,20 @@ public:
     {
         m_serial.mark("question " + text.section('\n', 0, 0));
         texts << text;
-        return answers.isEmpty() ? int(choices.size()) - 1 : answers.takeFirst();
+        return nextAnswer(choices);
     }
     QString chooseFolder(const QString &, const QString &) override
     {
         m_serial.mark("folder dialog");
-        return folders.isEmpty() ? QString() : folders.takeFirst();
+        return nextFolder();
     }
     QString chooseSaveFile(const QString &, const QString &suggested) override
     {
         // The suggested name without the time stamp it ends in.
         m_serial.mark("file dialog " + QFileInfo(suggested).fileName().section('-', 0, 0));
-        return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
+        return nextSaveFile();
     }
-    void letEventsRun() override
+    void runEvents() override
     {
         m_serial.mark("events");
         if (onEvents)
@@ -94,15 +98,29 @@ public:
     bool loggedStationLoad = false;
     // Every message and question, whole.
     QStringList texts;
-    // What the user answers to the questions to come, in turn; once they are used up, the
-    // last answer of each question (the one that changes nothing).
-    QList<int> answers;
-    // What the folder dialogs and the dialogs for a file to save under give, in turn; once
-    // they are used up, the user cancels.
-    QStringList folders;
-    QStringList saveFiles;
     PortState portState = PortState::Answering;
 
 private:
     RecordingSerialLibrary &m_serial;
+};
+
+// The panel's sequencing on the fake window and the recording serial library, keeping its
+// settings files in a folder of its own.
+struct PanelOnFakeView
+{
+    PanelOnFakeView() : view(serial), panel(serial, view, dir.path()) {}
+
+    // Started, with the start-up's calls cleared from the log.
+    void start()
+    {
+        panel.startUp();
+        serial.calls.clear();
+    }
+    // A file in the settings folder.
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    QTemporaryDir dir;
+    RecordingSerialLibrary serial;
+    FakePanelView view;
+    ControlPanel panel;
 };

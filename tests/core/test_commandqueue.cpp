@@ -87,7 +87,7 @@ void TestCommandQueue::discardKeepsTheCommandUnderWay()
 void TestCommandQueue::betweenCommandsOnlyWhileOthersWait()
 {
     Script script;
-    script.queue.setBetweenHandler([&] { script.log << "between"; });
+    script.queue.setEventRun([&] { script.log << "between"; });
     script.request("alone");
     QCOMPARE(script.log, (QStringList{"alone starts", "alone ends"}));
     script.log.clear();

@@ -1,5 +1,6 @@
 #include "controlpanel.h"
 #include "fakepanelview.h"
+#include "testfiles.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ private slots:
     void startUpOrder_data();
     void startUpOrder();
     void settingsLiveInTheFolderHandedIn();
+    void stationLinesFillTheirBoxes_data();
+    void stationLinesFillTheirBoxes();
     void portGivenAtStartUpIsOpenedAndKept();
     void memoryRunWritesQualifyingSlots_data();
     void memoryRunWritesQualifyingSlots();
@@ -85,17 +88,46 @@ void TestControlPanel::startUpOrder()
 void TestControlPanel::settingsLiveInTheFolderHandedIn()
 {
     Panel p;
-    QFile port(p.path("COM.ini"));
-    QVERIFY(port.open(QIODevice::WriteOnly));
-    port.write("ttyUSB3\r\n");
-    port.close();
+    QVERIFY(putFile(p.path("COM.ini"), "ttyUSB3\r\n"));
     p.panel.startUp();
     QCOMPARE(p.serial.callsOf("OPENCOM"), QStringList{"OPENCOM ttyUSB3:38400,N,8,1"});
     p.view.boxes[{Band::AM, SlotColumn::Name, 19}] = "last";
     QVERIFY(p.panel.requestClose());
-    QFile stations(p.path("Trelmofreq.ini"));
-    QVERIFY(stations.open(QIODevice::ReadOnly));
-    QVERIFY(stations.readAll().endsWith("\r\nlast\r\n"));
+    QVERIFY(fileBytes(p.path("Trelmofreq.ini")).endsWith("\r\nlast\r\n"));
+}
+
+void TestControlPanel::stationLinesFillTheirBoxes_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<Band>("band");
+    QTest::addColumn<SlotColumn>("column");
+    QTest::addColumn<int>("index");
+    QTest::newRow("FM slot 1 frequency") << 1 << Band::FM << SlotColumn::Frequency << 0;
+    QTest::newRow("FM slot 1 name") << 2 << Band::FM << SlotColumn::Name << 0;
+    QTest::newRow("FM slot 2 frequency") << 3 << Band::FM << SlotColumn::Frequency << 1;
+    QTest::newRow("FM slot 20 name") << 40 << Band::FM << SlotColumn::Name << 19;
+    QTest::newRow("AM slot 1 frequency") << 41 << Band::AM << SlotColumn::Frequency << 0;
+    QTest::newRow("AM slot 20 name") << 80 << Band::AM << SlotColumn::Name << 19;
+}
+
+// Each slot text has its line in the station file (counted from 1 here): read into its box at
+// start-up, written back from it at exit.
+void TestControlPanel::stationLinesFillTheirBoxes()
+{
+    QFETCH(int, line);
+    QFETCH(Band, band);
+    QFETCH(SlotColumn, column);
+    QFETCH(int, index);
+    QCOMPARE(StationFile::lineOf(band, column, index), line - 1);
+    Panel p;
+    QVERIFY(putFile(p.path("Trelmofreq.ini"), numberedLines(StationFile::LineCount)));
+    p.panel.startUp();
+    QCOMPARE(p.view.slotText(band, column, index), QString("line %1").arg(line));
+    p.view.setSlotText(band, column, index, "typed");
+    QVERIFY(p.panel.requestClose());
+    QList<QByteArray> expected = numberedLines(StationFile::LineCount).split('\n');
+    expected[line - 1] = "typed\r";
+    QCOMPARE(fileBytes(p.path("Trelmofreq.ini")), expected.join('\n'));
 }
 
 // The command line's port is taken as if typed into the port box and opened: opened instead
@@ -103,16 +135,12 @@ void TestControlPanel::settingsLiveInTheFolderHandedIn()
 void TestControlPanel::portGivenAtStartUpIsOpenedAndKept()
 {
     Panel p;
-    QFile port(p.path("COM.ini"));
-    QVERIFY(port.open(QIODevice::WriteOnly));
-    port.write("ttyUSB3\r\n");
-    port.close();
+    QVERIFY(putFile(p.path("COM.ini"), "ttyUSB3\r\n"));
     p.panel.startUp(QString("rfc2217://[::1]:2000"));
     QCOMPARE(p.serial.callsOf("OPENCOM"), QStringList{"OPENCOM rfc2217://[::1]:2000:38400,N,8,1"});
     QCOMPARE(p.view.portBox, QString("rfc2217://[::1]:2000"));
     QVERIFY(p.panel.requestClose());
-    QVERIFY(port.open(QIODevice::ReadOnly));
-    QCOMPARE(port.readAll(), QByteArray("rfc2217://[::1]:2000\r\n"));
+    QCOMPARE(fileBytes(p.path("COM.ini")), QByteArray("rfc2217://[::1]:2000\r\n"));
 }
 
 void TestControlPanel::memoryRunWritesQualifyingSlots_data()

@@ -132,7 +132,7 @@ void TestLeadingNumber::reading()
     QFETCH(bool, aboveFm);
     QFETCH(bool, aboveAm);
 
-    const std::optional<double> value = LeadingNumber(text);
+    const std::optional<double> value = leadingNumber(text);
     if (overflow) {
         QVERIFY2(!value, qPrintable(QString::number(value.value_or(0), 'g', 17)));
     } else {
@@ -142,8 +142,8 @@ void TestLeadingNumber::reading()
                                                     .arg(*value, 0, 'g', 17)
                                                     .arg(expected, 0, 'g', 17)));
     }
-    QCOMPARE(AboveThreshold(text, Fm), aboveFm);
-    QCOMPARE(AboveThreshold(text, Am), aboveAm);
+    QCOMPARE(aboveThreshold(text, Fm), aboveFm);
+    QCOMPARE(aboveThreshold(text, Am), aboveAm);
 }
 
 QTEST_GUILESS_MAIN(TestLeadingNumber)

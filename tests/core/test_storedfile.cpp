@@ -2,6 +2,7 @@
 #include "fakepanelview.h"
 #include "storedfile.h"
 #include "unprivileged.h"
+#include "userfolders.h"
 #include "writerlock.h"
 
 #include "testfiles.h"
@@ -31,6 +32,7 @@ private slots:
     void utf8FileKeepsItsCharacters();
     void exitSaveWaitsForAnotherWriter_data();
     void exitSaveWaitsForAnotherWriter();
+    void noCopyOfTheFileOnDiskSaysWhy();
 };
 
 namespace {
@@ -441,6 +443,43 @@ void TestStoredFile::exitSaveWaitsForAnotherWriter()
     const QStringList copies = QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s});
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileBytes(dir.filePath(copies.first())), Ours);
+}
+
+// The user says to overwrite a file that an editor changed, but neither its folder nor the
+// recovery folder takes a copy of it: the file stays, and the message says why.
+void TestStoredFile::noCopyOfTheFileOnDiskSaysWhy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString settings = dir.filePath(u"settings"_s);
+    const QString cache = dir.filePath(u"cache"_s);
+    const QString recovery = QDir(cache).filePath(UserFolders::ProgramFolder + u"/recovery"_s);
+    QVERIFY(QDir().mkpath(settings) && QDir().mkpath(recovery));
+    const QString path = QDir(settings).filePath(u"Trelmofreq.ini"_s);
+    QVERIFY(putFile(path, Original));
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    Panel p(settings);
+    p.view.answers = {StoredFile::Overwrite};
+    p.panel.startUp();
+    p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
+    QVERIFY(putFile(path, Editors));
+    for (const QString &folder : {settings, recovery, cache})
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    std::optional<Unprivileged> unprivileged(std::in_place);
+    QVERIFY(unprivileged->modesBite());
+    QVERIFY(p.panel.requestClose());
+    unprivileged.reset();
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+
+    QCOMPARE(fileBytes(path), Editors);
+    const QString told = p.view.texts.value(
+        p.view.texts.indexOf(QRegularExpression(u"^Trelmofreq.ini was not written over: .*"_s,
+                                                QRegularExpression::DotMatchesEverythingOption)));
+    QCOMPARE(told.section('\n', 0, 0),
+             u"Trelmofreq.ini was not written over: no copy of it could be kept."_s);
+    QVERIFY2(!told.section('\n', 1).trimmed().isEmpty(), qPrintable(told));
 }
 
 QTEST_GUILESS_MAIN(TestStoredFile)

@@ -2,6 +2,9 @@
 #include "replyorder.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
+#include "simstart.h"
+#include "stationfile.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,14 +38,27 @@ QByteArray stationFile(const QList<QByteArray> &lines)
     return bytes;
 }
 
-// Line of slot index k in a band, counted from 0.
+// The line of the frequency of slot index k in a band, counted from 0; the name follows it.
 int fmLine(int index)
 {
-    return 2 * index;
+    return StationFile::lineOf(Band::FM, SlotColumn::Frequency, index);
 }
 int amLine(int index)
 {
-    return 40 + 2 * index;
+    return StationFile::lineOf(Band::AM, SlotColumn::Frequency, index);
+}
+
+// The station file with the same frequency and name in the given memories of one band, the
+// other slots empty.
+QByteArray stationFileWith(Band band, const QList<int> &memories, const QByteArray &frequency,
+                           const QByteArray &name)
+{
+    QList<QByteArray> lines(80);
+    for (const int memory : memories) {
+        lines[StationFile::lineOf(band, SlotColumn::Frequency, memory - 1)] = frequency;
+        lines[StationFile::lineOf(band, SlotColumn::Name, memory - 1)] = name;
+    }
+    return stationFile(lines);
 }
 
 } // namespace
@@ -95,6 +111,9 @@ private slots:
 
 private:
     Run ctl(const QStringList &arguments, const QByteArray &input = {});
+    // What the receiver got from a run of one command that ended well and said nothing on
+    // standard error; otherwise how the run ended.
+    QByteArray sentBy(SimReceiver &sim, const QStringList &arguments);
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes);
     // trelmo-radio on the offscreen platform, in folder, with the test's environment.
@@ -135,6 +154,16 @@ Run TestCtl::ctl(const QStringList &arguments, const QByteArray &input)
     return run;
 }
 
+QByteArray TestCtl::sentBy(SimReceiver &sim, const QStringList &arguments)
+{
+    const Run run = ctl(arguments);
+    if (run.status != 0 || !run.err.isEmpty())
+        return "status " + QByteArray::number(run.status) + ": " + run.err;
+    if (!sim.waitForCommands(1, 2000))
+        return "no command reached the receiver: " + sim.receivedBytes();
+    return sim.receivedBytes();
+}
+
 bool TestCtl::startPanel(QProcess &panel, const QStringList &arguments, const QString &folder)
 {
     QProcessEnvironment environment = m_environment;
@@ -147,15 +176,12 @@ bool TestCtl::startPanel(QProcess &panel, const QStringList &arguments, const QS
 
 void TestCtl::writeFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(putFile(path(name), bytes));
 }
 
 QByteArray TestCtl::readFile(const QString &name) const
 {
-    QFile file(path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    return fileBytes(path(name));
 }
 
 void TestCtl::setSendsThePanelsBytes_data()
@@ -189,7 +215,7 @@ void TestCtl::setSendsThePanelsBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, caption);
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     const Run run = ctl({"--port", sim.slavePath(), "set", property, value});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
@@ -229,6 +255,9 @@ void TestCtl::setRefusesBadUsage_data()
     QTest::newRow("no command") << QStringList{} << QByteArray("no command given");
     QTest::newRow("unknown command")
         << QStringList{"reset"} << QByteArray("there is no command \"reset\"");
+    QTest::newRow("mistyped command")
+        << QStringList{"tnue", "531"}
+        << QByteArray("there is no command \"tnue\"; did you mean \"tune\"?\n");
     QTest::newRow("unknown option")
         << QStringList{"--baud", "9600", "ports"} << QByteArray("Unknown option 'baud'");
     QTest::newRow("band neither fm nor am")
@@ -241,7 +270,7 @@ void TestCtl::setRefusesBadUsage()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, told);
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     const Run run = ctl(QStringList{"--port", sim.slavePath()} + arguments);
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(told), run.err.constData());
@@ -252,13 +281,10 @@ void TestCtl::setRefusesBadUsage()
 void TestCtl::portComesFromThePortFile()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
-    writeFile("COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    QVERIFY(simStarted(sim));
+    QVERIFY(putPortFile(m_dir->path(), sim.slavePath()));
     const QByteArray portFile = readFile("COM.ini");
-    const Run run = ctl({"set", "volume", "62"});
-    QCOMPARE(run.status, 0);
-    QVERIFY(sim.waitForCommands(1, 2000));
-    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r62\r"));
+    QCOMPARE(sentBy(sim, {"set", "volume", "62"}), QByteArray("p0\r62\r"));
     QCOMPARE(readFile("COM.ini"), portFile);
     QVERIFY(!QFile::exists(path("Trelmofreq.ini")));
 }
@@ -311,9 +337,9 @@ void TestCtl::settingsFolderChoices()
     QFETCH(QString, variable);
     QFETCH(QString, folder);
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     QVERIFY(QDir(m_dir->path()).mkpath(folder));
-    writeFile(folder + "/COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    QVERIFY(putPortFile(path(folder), sim.slavePath()));
     writeFile(folder + "/Trelmofreq.ini", stationFile({"98500", "Jazz"}));
     writeFile("Trelmofreq.ini", stationFile({"1", "not this one"}));
     m_environment.insert("XDG_CONFIG_HOME", path("config"));
@@ -323,11 +349,7 @@ void TestCtl::settingsFolderChoices()
     const Run exported = ctl(options + QStringList{"stations", "export", "-"});
     QCOMPARE(exported.status, 0);
     QVERIFY2(exported.out.contains("\r\nFM,1,98500,Jazz\r\n"), exported.out.constData());
-    const Run set = ctl(options + QStringList{"set", "volume", "40"});
-    QCOMPARE(set.err, QByteArray());
-    QCOMPARE(set.status, 0);
-    QVERIFY(sim.waitForCommands(1, 2000));
-    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\r"));
+    QCOMPARE(sentBy(sim, options + QStringList{"set", "volume", "40"}), QByteArray("p0\r40\r"));
 }
 
 // The panel started as the menu starts it writes its files into the user's configuration
@@ -335,12 +357,12 @@ void TestCtl::settingsFolderChoices()
 void TestCtl::userSettingsReachThePanelsFiles()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     const QString folder = path("config/trelmo-radio");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(path("home")));
     QVERIFY(QDir().mkpath(path("menu")));
-    writeFile("config/trelmo-radio/COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    QVERIFY(putPortFile(folder, sim.slavePath()));
     // Written by hand with LF line ends; the panel writes it back in its own form at exit.
     writeFile("config/trelmo-radio/Trelmofreq.ini",
               stationFile({"98500", "Jazz"}).replace("\r\n", "\n"));
@@ -373,10 +395,7 @@ void TestCtl::userSettingsReachThePanelsFiles()
     const Run exported = ctl({"--user-settings", "stations", "export", "-"});
     QCOMPARE(exported.status, 0);
     QVERIFY2(exported.out.contains("\r\nFM,1,98500,Jazz\r\n"), exported.out.constData());
-    const Run set = ctl({"--user-settings", "set", "volume", "40"});
-    QCOMPARE(set.status, 0);
-    QVERIFY(sim.waitForCommands(1, 2000));
-    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\r"));
+    QCOMPARE(sentBy(sim, {"--user-settings", "set", "volume", "40"}), QByteArray("p0\r40\r"));
     writeFile("edit.csv", "band,slot,frequency,name\r\nFM,2,101700,Klassik\r\n");
     const Run imported = ctl({"stations", "import", path("edit.csv"), "--user-settings"});
     QCOMPARE(imported.status, 0);
@@ -400,7 +419,7 @@ void TestCtl::tuneSendsTheTextUnchanged()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     const Run run = ctl({"--port", sim.slavePath(), "tune", "--", text});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
@@ -414,8 +433,7 @@ void TestCtl::programSendsTheMemoryRun_data()
     QTest::addColumn<QString>("band");
     QTest::addColumn<QByteArray>("stations");
     QTest::addColumn<QByteArray>("bytes");
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[fmLine(0)] = "98500";
     lines[fmLine(0) + 1] = "never sent";
     lines[fmLine(1)] = "64000";
@@ -437,7 +455,7 @@ void TestCtl::programSendsTheMemoryRun()
     QFETCH(QByteArray, stations);
     QFETCH(QByteArray, bytes);
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     writeFile("stations.ini", stations);
     const Run run = ctl({"--port", sim.slavePath(), "program", band, "--stations", "stations.ini"});
     QCOMPARE(run.err, QByteArray());
@@ -453,9 +471,8 @@ void TestCtl::programSendsTheMemoryRun()
 void TestCtl::programShowsProgressOnlyOnATerminal()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QVERIFY(simStarted(sim));
+    QList<QByteArray> lines(80);
     lines[fmLine(0)] = "98500";
     lines[fmLine(4)] = "101700";
     writeFile("Trelmofreq.ini", stationFile(lines));
@@ -495,12 +512,8 @@ void TestCtl::silentReceiverGivesStatusOne()
     SimReceiver::Options silent;
     silent.silent = true;
     SimReceiver sim(silent);
-    QVERIFY(sim.start());
-    QList<QByteArray> lines;
-    lines.resize(80);
-    lines[amLine(0)] = "531";
-    lines[amLine(0) + 1] = "Rx";
-    writeFile("Trelmofreq.ini", stationFile(lines));
+    QVERIFY(simStarted(sim));
+    writeFile("Trelmofreq.ini", stationFileWith(Band::AM, {1}, "531", "Rx"));
     const Run run = ctl(QStringList{"--port", sim.slavePath()} + command);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("the receiver did not answer within 300 ms"), run.err.constData());
@@ -532,15 +545,9 @@ void TestCtl::vanishingReceiverGivesStatusFour()
     SimReceiver::Options vanishing;
     vanishing.vanishAfterCommands = commandsBefore;
     SimReceiver sim(vanishing);
-    QVERIFY(sim.start());
-    QList<QByteArray> lines;
-    lines.resize(80);
-    for (const int slot : memories) {
-        const int line = band == "fm" ? fmLine(slot - 1) : amLine(slot - 1);
-        lines[line] = band == "fm" ? "98500" : "1008";
-        lines[line + 1] = "Name";
-    }
-    writeFile("Trelmofreq.ini", stationFile(lines));
+    QVERIFY(simStarted(sim));
+    writeFile("Trelmofreq.ini", band == "fm" ? stationFileWith(Band::FM, memories, "98500", "Name")
+                                             : stationFileWith(Band::AM, memories, "1008", "Name"));
     const Run run = ctl({"--port", sim.slavePath(), "program", band});
     QCOMPARE(run.status, 4);
     QVERIFY2(run.err.contains("the serial port " + sim.slavePath().toLocal8Bit() +
@@ -564,9 +571,9 @@ void TestCtl::missingPortGivesStatusThree()
 void TestCtl::portInUseIsTold()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SerialPortLibrary panel;
-    QVERIFY(panel.OPENCOM(sim.slavePath().toLocal8Bit() + ":38400,N,8,1") != 0);
+    QVERIFY(panel.OPENCOM(SerialLibrary::connectString(sim.slavePath()).toLocal8Bit()) != 0);
     const Run run = ctl({"--port", sim.slavePath(), "tune", "531"});
     QCOMPARE(run.status, 3);
     QVERIFY2(run.err.contains(QStringLiteral("is in use by %1 (process %2)")
@@ -577,18 +584,15 @@ void TestCtl::portInUseIsTold()
     QVERIFY(!sim.waitForBytes(1, 200));
     panel.CLOSECOM();
 
-    const Run again = ctl({"--port", sim.slavePath(), "tune", "531"});
-    QCOMPARE(again.status, 0);
-    QVERIFY(sim.waitForCommands(1, 2000));
-    QCOMPARE(sim.receivedBytes(), QByteArray("f531\r"));
+    QCOMPARE(sentBy(sim, {"--port", sim.slavePath(), "tune", "531"}), QByteArray("f531\r"));
 }
 
 // The window holds the port: trelmo-ctl names it and its process, and how to free the port.
 void TestCtl::panelHoldingThePortIsNamed()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
-    writeFile("COM.ini", sim.slavePath().toLocal8Bit() + "\r\n");
+    QVERIFY(simStarted(sim));
+    QVERIFY(putPortFile(m_dir->path(), sim.slavePath()));
     QProcess panel;
     QVERIFY(startPanel(panel, {}, m_dir->path()));
     const QString lockFile = "/var/lock/LCK.." + sim.slavePath().mid(5).replace('/', '_');
@@ -625,8 +629,7 @@ void TestCtl::helpAndVersion()
 // Every kind of text the station file holds comes back byte for byte.
 void TestCtl::csvRoundTrip()
 {
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[fmLine(0)] = "98500";
     lines[fmLine(0) + 1] = "Radio, with comma";
     lines[fmLine(1)] = " 101700 kHz ";
@@ -671,8 +674,7 @@ void TestCtl::csvRoundTrip()
 
 void TestCtl::importKeepsUnnamedSlots()
 {
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[fmLine(0)] = "98500";
     lines[fmLine(0) + 1] = "old one";
     lines[amLine(2)] = "999";
@@ -751,8 +753,7 @@ void TestCtl::importRefusalLeavesTheStationFile()
 {
     QFETCH(QByteArray, csv);
     QFETCH(QByteArray, told);
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[fmLine(0)] = "87500";
     lines[amLine(0) + 1] = "Caf\xe9";
     // A file the panel could have been given by hand: LF line ends stay as they are.
@@ -788,8 +789,7 @@ void TestCtl::importReplacesUnmappableWhenAsked()
     const Run run = ctl({"stations", "import", "edit.csv", "--replace-unmappable"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains("2 characters"), run.err.constData());
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[amLine(0)] = "531";
     lines[amLine(0) + 1] = "R? ??";
     QCOMPARE(readFile("Trelmofreq.ini"), stationFile(lines));
@@ -847,8 +847,7 @@ void TestCtl::importTakesWhatSpreadsheetsWrite()
     QFETCH(QByteArray, csv);
     QFETCH(QList<QByteArray>, placed);
     QFETCH(QByteArray, told);
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[amLine(19)] = "1602";
     lines[amLine(19) + 1] = "kept";
     writeFile("Trelmofreq.ini", stationFile(lines));
@@ -934,7 +933,7 @@ void TestCtl::runsWaitForTheReceiversReplies()
     paced.paced = true;
     paced.replyDelayMs = 20;
     SimReceiver sim(paced);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     const QStringList port{"--port", sim.slavePath()};
     const QStringList values{"40", "41", "42", "43"};
     if (batch) {
@@ -969,15 +968,14 @@ void TestCtl::batchSendsTheSingleCommandsBytes()
                               "set am.filter 0\n"
                               "tune -- -5\n"
                               "\tset  fm.mute-rate \"100\"";
-    QList<QByteArray> lines;
-    lines.resize(80);
+    QList<QByteArray> lines(80);
     lines[amLine(0)] = "531";
     lines[amLine(0) + 1] = "Caf\xe9";
     lines[amLine(3)] = "1008";
     writeFile("Trelmofreq.ini", stationFile(lines));
 
     SimReceiver single;
-    QVERIFY(single.start());
+    QVERIFY(simStarted(single));
     QByteArray captions;
     for (const QStringList &command : commands) {
         const Run run = ctl(QStringList{"--port", single.slavePath()} + command);
@@ -987,7 +985,7 @@ void TestCtl::batchSendsTheSingleCommandsBytes()
     QVERIFY(single.waitForCommands(int(commands.size()) + 1, 5000));
 
     SimReceiver batched;
-    QVERIFY(batched.start());
+    QVERIFY(simStarted(batched));
     writeFile("evening.txt", script);
     const Run fromFile = ctl({"--port", batched.slavePath(), "batch", "evening.txt"});
     QCOMPARE(fromFile.err, QByteArray());
@@ -1000,7 +998,7 @@ void TestCtl::batchSendsTheSingleCommandsBytes()
     // From standard input, over one opening of the port: while the batch waits for its next
     // line, the port stays its own and another program is turned away.
     SimReceiver held;
-    QVERIFY(held.start());
+    QVERIFY(simStarted(held));
     QProcess batch;
     batch.setWorkingDirectory(m_dir->path());
     batch.setProcessEnvironment(m_environment);
@@ -1057,6 +1055,12 @@ void TestCtl::batchStopsAtTheFirstFailure_data()
                       "not into a line\nTry 'trelmo-ctl --help'.\n"
                       "trelmo-ctl: standard input, line 1: stopped with status 2\n")
         << QByteArray();
+    QTest::newRow("a mistyped command")
+        << QByteArray("tnue 531\n") << QStringList{} << false << 2
+        << QByteArray("trelmo-ctl: there is no command \"tnue\"; did you mean \"tune\"?\n"
+                      "Try 'trelmo-ctl --help'.\n"
+                      "trelmo-ctl: standard input, line 1: stopped with status 2\n")
+        << QByteArray();
     QTest::newRow("a batch in a batch")
         << QByteArray("batch other.txt\n") << QStringList{} << false << 2
         << QByteArray("line 1: stopped with status 2\n") << QByteArray();
@@ -1077,7 +1081,7 @@ void TestCtl::batchStopsAtTheFirstFailure()
     SimReceiver::Options receiver;
     receiver.silent = silent;
     SimReceiver sim(receiver);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     if (!options.contains("--port"))
         options += QStringList{"--port", sim.slavePath()};
     const Run run = ctl(options + QStringList{"batch", "-"}, script);

@@ -115,22 +115,22 @@ void TestCtlFiles::exportReportsFailedWrites_data()
     // What the message says.
     QTest::addColumn<QByteArray>("reason");
 
-    QTest::newRow("standard output full")
-        << Target::FullOutput << u"exec \"$0\" stations export - >/dev/full"_s
-        << QByteArray("No space left on device");
-    QTest::newRow("standard output closed")
-        << Target::ClosedOutput << u"exec \"$0\" stations export - >&-"_s
-        << QByteArray("Bad file descriptor");
-    QTest::newRow("standard output under a file-size limit")
-        << Target::LimitedOutput << u"ulimit -f 0; exec \"$0\" stations export - >out.csv"_s
-        << QByteArray("File too large");
-    QTest::newRow("a file on a full disk")
-        << Target::FullDisk << u"exec \"$0\" stations export full/old.csv"_s
-        << QByteArray("No space left on device");
-    QTest::newRow("a device") << Target::Device << u"exec \"$0\" stations export node"_s
-                              << QByteArray("device, a FIFO or a socket");
-    QTest::newRow("a FIFO") << Target::Fifo << u"exec \"$0\" stations export node"_s
-                            << QByteArray("device, a FIFO or a socket");
+    const auto row = [](const char *name, Target target, const QString &script,
+                        const char *reason) {
+        QTest::newRow(name) << target << script << QByteArray(reason);
+    };
+    row("standard output full", Target::FullOutput, u"exec \"$0\" stations export - >/dev/full"_s,
+        "No space left on device");
+    row("standard output closed", Target::ClosedOutput, u"exec \"$0\" stations export - >&-"_s,
+        "Bad file descriptor");
+    row("standard output under a file-size limit", Target::LimitedOutput,
+        u"ulimit -f 0; exec \"$0\" stations export - >out.csv"_s, "File too large");
+    row("a file on a full disk", Target::FullDisk, u"exec \"$0\" stations export full/old.csv"_s,
+        "No space left on device");
+    // The same message for either kind of node.
+    for (const auto &[name, target] :
+         {std::pair{"a device", Target::Device}, std::pair{"a FIFO", Target::Fifo}})
+        row(name, target, u"exec \"$0\" stations export node"_s, "device, a FIFO or a socket");
 }
 
 void TestCtlFiles::exportReportsFailedWrites()
@@ -234,8 +234,10 @@ void TestCtlFiles::importsAtOnceKeepEachOthersSlots()
                                                               QByteArray::number(i + 1) + "\n"));
     QMap<int, QByteArray> expected{{0, "98500"}, {1, "First"}};
     for (int i = 0; i < Imports; ++i) {
-        expected[40 + 2 * i] = "1" + QByteArray::number(i) + "00";
-        expected[41 + 2 * i] = "Import " + QByteArray::number(i + 1);
+        expected[StationFile::lineOf(Band::AM, SlotColumn::Frequency, i)] =
+            "1" + QByteArray::number(i) + "00";
+        expected[StationFile::lineOf(Band::AM, SlotColumn::Name, i)] =
+            "Import " + QByteArray::number(i + 1);
     }
     int lost = 0;
     for (int round = 0; round < Rounds; ++round) {

@@ -1,5 +1,6 @@
 #include "argumentorder.h"
 #include "batchwords.h"
+#include "commandhelp.h"
 #include "csvrecords.h"
 #include "portlist.h"
 #include "propertynames.h"
@@ -28,6 +29,8 @@ private slots:
     void batchWords();
     void optionsGoFirst_data();
     void optionsGoFirst();
+    void nearestCommand_data();
+    void nearestCommand();
 };
 
 void TestCtlParts::propertyNames_data()
@@ -71,43 +74,34 @@ void TestCtlParts::everyPropertyHasOneName()
 void TestCtlParts::csvRecords_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("records");
-    QTest::addColumn<QString>("error");
     // Records as "line:field|field", separated by " / ".
-    QTest::newRow("CR LF") << QByteArray("a,b\r\nc,d\r\n") << "1:a|b / 2:c|d"
-                           << "";
-    QTest::newRow("LF, no end") << QByteArray("a,b\nc,d") << "1:a|b / 2:c|d"
-                                << "";
-    QTest::newRow("lone CR") << QByteArray("a\rb\r") << "1:a / 2:b"
-                             << "";
-    QTest::newRow("empty lines passed over") << QByteArray("\r\na\r\n\r\nb\r\n") << "2:a / 4:b"
-                                             << "";
-    QTest::newRow("empty fields") << QByteArray(",,\r\n") << "1:||"
-                                  << "";
-    QTest::newRow("quotes") << QByteArray("\"a,b\",\"say \"\"x\"\"\",\"\"\r\n")
-                            << "1:a,b|say \"x\"|"
-                            << "";
-    QTest::newRow("quoted line break counts lines")
-        << QByteArray("\"a\r\nb\",c\r\nd\r\n") << "1:a\r\nb|c / 3:d"
-        << "";
-    QTest::newRow("unclosed") << QByteArray("x\r\n\"a,b\r\n") << ""
-                              << "2:a quoted field that is never closed";
-    QTest::newRow("quote in plain")
-        << QByteArray("a\"b\r\n") << ""
-        << "1:a double quote inside a field that does not begin with one";
-    QTest::newRow("after closing quote") << QByteArray("x\r\n\"a\" ,b\r\n") << ""
-                                         << "2:text after the closing double quote of a field";
+    QTest::addColumn<QString>("records");
+    // The line and the reason of a malformed record, empty when all are well formed.
+    QTest::addColumn<QString>("error");
+    const auto read = [](const char *name, const QByteArray &text, const QString &records) {
+        QTest::newRow(name) << text << records << QString();
+    };
+    const auto refused = [](const char *name, const QByteArray &text, const QString &error) {
+        QTest::newRow(name) << text << QString() << error;
+    };
+    read("CR LF", "a,b\r\nc,d\r\n", "1:a|b / 2:c|d");
+    read("LF, no end", "a,b\nc,d", "1:a|b / 2:c|d");
+    read("lone CR", "a\rb\r", "1:a / 2:b");
+    read("empty lines passed over", "\r\na\r\n\r\nb\r\n", "2:a / 4:b");
+    read("empty fields", ",,\r\n", "1:||");
+    read("quotes", "\"a,b\",\"say \"\"x\"\"\",\"\"\r\n", "1:a,b|say \"x\"|");
+    read("quoted line break counts lines", "\"a\r\nb\",c\r\nd\r\n", "1:a\r\nb|c / 3:d");
+    refused("unclosed", "x\r\n\"a,b\r\n", "line 2: a quoted field that is never closed");
+    refused("quote in plain", "a\"b\r\n",
+            "line 1: a double quote inside a field that does not begin with one");
+    refused("after closing quote", "x\r\n\"a\" ,b\r\n",
+            "line 2: text after the closing double quote of a field");
     // The separator is the first the first line has outside quotes.
-    QTest::newRow("semicolons") << QByteArray("a;b,c\r\nd;e\r\n") << "1:a|b,c / 2:d|e"
-                                << "";
-    QTest::newRow("semicolon after a quoted comma") << QByteArray("\"x,y\";z\r\n") << "1:x,y|z"
-                                                    << "";
-    QTest::newRow("separator from below an empty line") << QByteArray("\r\na;b\r\n") << "2:a|b"
-                                                        << "";
-    QTest::newRow("blanks around plain fields") << QByteArray(" a ,\tb\t, c d\r\n") << "1:a|b|c d"
-                                                << "";
-    QTest::newRow("blanks inside quotes kept") << QByteArray("\" a \",\"\t\"\r\n") << "1: a |\t"
-                                               << "";
+    read("semicolons", "a;b,c\r\nd;e\r\n", "1:a|b,c / 2:d|e");
+    read("semicolon after a quoted comma", "\"x,y\";z\r\n", "1:x,y|z");
+    read("separator from below an empty line", "\r\na;b\r\n", "2:a|b");
+    read("blanks around plain fields", " a ,\tb\t, c d\r\n", "1:a|b|c d");
+    read("blanks inside quotes kept", "\" a \",\"\t\"\r\n", "1: a |\t");
 }
 
 void TestCtlParts::csvRecords()
@@ -115,20 +109,23 @@ void TestCtlParts::csvRecords()
     QFETCH(QByteArray, text);
     QFETCH(QString, records);
     QFETCH(QString, error);
-    const CsvRecords::Parsed parsed = CsvRecords::parse(text, CsvRecords::separatorOf(text));
+    QString why;
+    const std::optional<QList<CsvRecords::Record>> parsed =
+        CsvRecords::parse(text, CsvRecords::separatorOf(text), &why);
     QStringList shown;
-    for (const CsvRecords::Record &record : parsed.records) {
+    for (const CsvRecords::Record &record : parsed.value_or(QList<CsvRecords::Record>{})) {
         QStringList fields;
         for (const QByteArray &field : record.fields)
             fields << QString::fromUtf8(field);
         shown << QString::number(record.line) + ':' + fields.join('|');
     }
     if (error.isEmpty()) {
-        QVERIFY(!parsed.error);
+        QVERIFY2(parsed, qPrintable(why));
         QCOMPARE(shown.join(" / "), records);
+        QCOMPARE(why, QString());
     } else {
-        QVERIFY(parsed.error);
-        QCOMPARE(QString::number(parsed.error->line) + ':' + parsed.error->reason, error);
+        QVERIFY(!parsed);
+        QCOMPARE(why, error);
     }
 }
 
@@ -151,10 +148,12 @@ void TestCtlParts::csvFieldsComeBack()
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, written);
     QCOMPARE(CsvRecords::field(value), written);
-    const CsvRecords::Parsed parsed = CsvRecords::parse(CsvRecords::record({value, "x"}));
-    QVERIFY(!parsed.error);
-    QCOMPARE(parsed.records.size(), 1);
-    QCOMPARE(parsed.records.front().fields, (QList<QByteArray>{value, "x"}));
+    QString why;
+    const std::optional<QList<CsvRecords::Record>> parsed =
+        CsvRecords::parse(CsvRecords::record({value, "x"}), CsvRecords::Comma, &why);
+    QVERIFY2(parsed, qPrintable(why));
+    QCOMPARE(parsed->size(), 1);
+    QCOMPARE(parsed->front().fields, (QList<QByteArray>{value, "x"}));
 }
 
 void TestCtlParts::stableNamesGoBesideTheirPort()
@@ -281,6 +280,35 @@ void TestCtlParts::optionsGoFirst()
         QCommandLineOption("keep-going"),
     };
     QCOMPARE(ArgumentOrder::optionsFirst(arguments, options), ordered);
+}
+
+void TestCtlParts::nearestCommand_data()
+{
+    QTest::addColumn<QString>("typed");
+    // The command suggested, empty for none.
+    QTest::addColumn<QString>("nearest");
+    // The name of the row, what was typed, and the command suggested (empty for none).
+    const char *const slips[][3] = {
+        {"a letter wrong", "tuna", "tune"},
+        {"two letters swapped", "tnue", "tune"},
+        {"a letter missing", "progam", "program"},
+        {"a letter too many", "portss", "ports"},
+        {"in capitals", "BATCH", "batch"},
+        {"two slips in a long name", "stashons", "stations"},
+        {"two slips in a short name", "tnu", ""},
+        {"a word of its own", "reset", ""},
+        {"far from all", "volume", ""},
+        {"empty", "", ""},
+    };
+    for (const auto &slip : slips)
+        QTest::newRow(slip[0]) << QString::fromUtf8(slip[1]) << QString::fromUtf8(slip[2]);
+}
+
+void TestCtlParts::nearestCommand()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, nearest);
+    QCOMPARE(CommandHelp::nearest(typed).value_or(QString()), nearest);
 }
 
 QTEST_MAIN(TestCtlParts)

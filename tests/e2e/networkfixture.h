@@ -1,20 +1,15 @@
 #pragma once
 
-#include "form1.h"
 #include "ser2net.h"
 #include "simreceiver.h"
-#include "watchedseriallibrary.h"
 #include "windowonport.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 // The window on the real serial library, talking to the simulated receiver through a real
 // ser2net on 127.0.0.1 that serves the receiver's pseudo-terminal, in a working directory of
-// its own.
-struct NetworkFixture
+// its own. The window starts when the test names the port (openWindow()), as a user's would.
+struct NetworkFixture : WindowFixture
 {
     explicit NetworkFixture(SimReceiver::Options receiver = {}, Ser2net::Options server = {})
         : sim(receiver)
@@ -28,18 +23,9 @@ struct NetworkFixture
         if (!started)
             qWarning("%s", qPrintable(error));
     }
-
-    // Starts the window with the port file naming portName, as a user's would.
-    void openWindow(const QString &portName)
-    {
-        form = startWindow(serial, dir.path(), portName, messages);
-    }
+    ~NetworkFixture() { closeWindow(); }
 
     SimReceiver sim;
     Ser2net ser2net;
     bool started = false;
-    QTemporaryDir dir;
-    WatchedSerialLibrary serial;
-    std::unique_ptr<Form1> form;
-    QStringList messages;
 };

@@ -1,35 +1,21 @@
 #pragma once
 
-#include "form1.h"
 #include "simreceiver.h"
-#include "watchedseriallibrary.h"
+#include "simstart.h"
+#include "windowonport.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 // The window on the real serial library, talking over a pseudo-terminal to the simulated
 // receiver, in a working directory of its own.
-struct SimFixture
+struct SimFixture : WindowFixture
 {
     explicit SimFixture(SimReceiver::Options options = {}) : sim(options)
     {
-        QString error;
-        started = sim.start(&error);
-        if (!started)
-            qWarning("simulated receiver: %s", qPrintable(error));
-        QFile port(path("COM.ini"));
-        if (port.open(QIODevice::WriteOnly))
-            port.write(sim.slavePath().toLocal8Bit() + "\r\n");
-        port.close();
-        form = std::make_unique<Form1>(serial, dir.path());
-        form->showMessage = [this](const QString &text) { messages << text; };
-        form->startUp();
+        started = simStarted(sim);
+        openWindow(sim.slavePath());
     }
-
-    // A file in the settings folder.
-    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    ~SimFixture() { closeWindow(); }
 
     // The commands the receiver has seen, one text each: the letter, then each line.
     QStringList commandTexts() const
@@ -46,8 +32,4 @@ struct SimFixture
 
     SimReceiver sim;
     bool started = false;
-    QTemporaryDir dir;
-    WatchedSerialLibrary serial;
-    std::unique_ptr<Form1> form;
-    QStringList messages;
 };

@@ -70,7 +70,7 @@ qint64 longestGapMs(const QList<PassProbe::Pass> &passes)
     return longest;
 }
 
-void fillBand(Form1 &form, Band band, int filled)
+void fillBand(PanelWindow &form, Band band, int filled)
 {
     SlotGrid &grid = form.slotGrid(band);
     for (int index = 0; index < filled; ++index) {
@@ -116,7 +116,7 @@ void TestAnswering::windowAnswersThroughoutACommand()
     options.silent = silent;
     SimFixture panel(options);
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     fillBand(form, Band::AM, SlotCount);
@@ -139,7 +139,7 @@ void TestAnswering::windowAnswersThroughoutACommand()
     if (memoryRun)
         memory->click();
     else
-        QTest::keyClick(form.findChild<QScrollBar *>("HScroll12"), Qt::Key_Right);
+        QTest::keyClick(form.slider(12), Qt::Key_Right);
     const QList<PassProbe::Pass> passes = probe.stop();
 
     const qint64 tookMs = passes.last().atMs;
@@ -168,7 +168,7 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     fillBand(form, Band::AM, 2);
     form.slotGrid(Band::FM).frequencyBox(3)->setText("101700");
@@ -176,7 +176,7 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
     QTimer::singleShot(50, &form, [&] {
         firedInRun = !form.memoryButton(Band::AM)->isEnabled();
         form.slotGrid(Band::FM).tuneButton(3)->click();
-        QTest::keyClick(form.findChild<QScrollBar *>("HScroll17"), Qt::Key_Left);
+        QTest::keyClick(form.slider(0), Qt::Key_Left);
     });
     form.memoryButton(Band::AM)->click();
     // Taken once the run is over, while the line still counts as busy: they go out behind it.
@@ -209,7 +209,7 @@ void TestAnswering::drainWaitsForTheCommand()
     chatty.unsolicitedText = "*";
     SimFixture panel(chatty);
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     fillBand(form, band, RunSlots);
     QPushButton *memory = form.memoryButton(band);

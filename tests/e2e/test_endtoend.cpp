@@ -120,7 +120,7 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     SlotGrid &fm = form.slotGrid(Band::FM);
     SlotGrid &am = form.slotGrid(Band::AM);
@@ -160,7 +160,7 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     SlotGrid &fm = form.slotGrid(Band::FM);
     fm.frequencyBox(0)->setText("98500");
@@ -210,7 +210,7 @@ void TestEndToEnd::longRunShowsItsProgress()
     QFETCH(QStringList, titlesAfterTheFmRun);
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     for (int index = 0; index < fmSlots; ++index)
         form.slotGrid(Band::FM).frequencyBox(index)->setText("98500");
@@ -250,7 +250,7 @@ void TestEndToEnd::unplugMidRunNamesTheSlotsNotWritten()
     vanishing.vanishAfterCommands = 5;
     SimFixture panel(vanishing);
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     for (int index = 0; index < SlotCount; ++index)
         form.slotGrid(Band::AM).frequencyBox(index)->setText("1000");

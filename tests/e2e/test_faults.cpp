@@ -35,7 +35,7 @@ qint64 residentKiB()
     return 0;
 }
 
-QByteArray expectedStationFile(Form1 &form)
+QByteArray expectedStationFile(PanelWindow &form)
 {
     QByteArray bytes;
     for (Band band : {Band::FM, Band::AM}) {
@@ -85,7 +85,7 @@ void TestFaults::misbehavingReceiver()
 
     SimFixture panel(options);
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     form.show();
     SlotGrid &fm = form.slotGrid(Band::FM);
     SlotGrid &am = form.slotGrid(Band::AM);
@@ -113,7 +113,7 @@ void TestFaults::misbehavingReceiver()
         QVERIFY(memory->isEnabled());
     }
     // One more drain, for what the runs left among the received bytes.
-    QMetaObject::invokeMethod(form.findChild<QTimer *>("Timer1"), "timeout");
+    QMetaObject::invokeMethod(form.drainTimer(), "timeout");
     QVERIFY2(residentKiB() - residentBefore < 64 * 1024,
              qPrintable(QString("grew by %1 KiB").arg(residentKiB() - residentBefore)));
 

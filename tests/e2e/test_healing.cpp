@@ -1,6 +1,7 @@
-#include "form1.h"
+#include "panelwindow.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
+#include "simstart.h"
 #include "windowonport.h"
 
 #include <QFile>
@@ -35,7 +36,7 @@ struct HealingFixture
     HealingFixture()
     {
         serial.setPortList([this] { return ports; });
-        started = first.start() && second.start();
+        started = simStarted(first) && simStarted(second);
     }
 
     void openWindow(const QString &portName)
@@ -59,7 +60,7 @@ struct HealingFixture
     QList<SystemPort> ports;
     QTemporaryDir dir;
     SerialPortLibrary serial;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<PanelWindow> form;
     QStringList messages;
 };
 

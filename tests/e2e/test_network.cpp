@@ -1,5 +1,5 @@
 #include "networkfixture.h"
-#include "openerror.h"
+#include "openfailuretext.h"
 #include "serialportlibrary.h"
 #include "slotgrid.h"
 #include "testcertificates.h"
@@ -67,7 +67,7 @@ Ser2net::Options serverOptions(const TestCertificates &certificates)
 }
 
 // A slider, a tune button, a run of each band; the AM name holds the byte 255 (ÿ).
-void runEveryCommand(Form1 &form)
+void runEveryCommand(PanelWindow &form)
 {
     QTest::keyClick(form.slider(0), Qt::Key_Left);
     SlotGrid &fm = form.slotGrid(Band::FM);
@@ -327,15 +327,16 @@ void TestNetwork::givesUpOnAHostThatDoesNotAnswer()
     took.start();
 
     const QByteArray name = "rfc2217://127.0.0.1:" + QByteArray::number(host.port);
-    QCOMPARE(serial.OPENCOM(name + ":38400,N,8,1"), int16_t(0));
+    QCOMPARE(serial.OPENCOM(SerialLibrary::connectString(QString::fromLatin1(name)).toUtf8()),
+             int16_t(0));
 
     QVERIFY2(took.elapsed() < 8000, qPrintable(QString("took %1 ms").arg(took.elapsed())));
     QVERIFY2(longestGap <= 50, qPrintable(QString("%1 ms without a pass").arg(longestGap)));
     QVERIFY(passes >= 50);
     OpenFailure failure = *serial.lastOpenFailure();
     failure.portName = QString::fromLatin1(name);
-    QVERIFY2(OpenError::text(failure).contains("did not answer within 5 seconds"),
-             qPrintable(OpenError::text(failure)));
+    QVERIFY2(OpenFailureText::text(failure).contains("did not answer within 5 seconds"),
+             qPrintable(OpenFailureText::text(failure)));
 }
 
 // ser2net ends in the middle of a memory run: no read waits for its time-out from then on
@@ -356,7 +357,7 @@ void TestNetwork::ser2netEndedDuringARun()
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
     QVERIFY(panel.serial.isOpen());
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     SlotGrid &fm = form.slotGrid(Band::FM);
     for (int index = 0; index < 20; ++index)
         fm.frequencyBox(index)->setText(QString::number(88000 + 100 * index));

@@ -6,12 +6,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +107,25 @@ private:
 
 #endif
 
+// A program that does what is awaited does it well within these; one that does not fails the
+// test in seconds, and one that hangs is killed by it. Starting gets more: a sanitizer build
+// on a loaded machine takes a while to come up.
+constexpr int StartMs = 10000;
+constexpr int AwaitMs = 5000;
+
+// Waits until the condition holds, up to ms. Unlike QTRY_VERIFY, a condition that never holds
+// fails at the bound, not at three times it.
+bool awaitUntil(const std::function<bool()> &condition, int ms = AwaitMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 } // namespace
 
 enum class Situation { Plain, FileSizeLimitAtExit, StationFileIsFifo };
@@ -122,34 +144,75 @@ private slots:
     void endsAndSaves_data();
     void endsAndSaves();
     void stalledReceiverLetsAStopSignalThrough();
+    void ignoredStopSignalsStayIgnored_data();
+    void ignoredStopSignalsStayIgnored();
 };
 
 namespace {
 
 #ifdef Q_OS_LINUX
-// Starts trelmo-radio in dir on the offscreen platform with the FIFO keyboard, and waits
-// until the window reads the keyboard. Gives false when it did not come up. Its standard
-// error is the test's, or appended to errorLog when one is named.
-bool startPanel(QProcess &program, const QString &dir, FifoKeyboard &keyboard,
-                const QString &errorLog = QString())
+// The program in a folder of its own whose port file names a pseudo-terminal, typed at
+// through the FIFO keyboard. A program still running when the test ends is killed.
+struct ProgramRun
 {
-    if (errorLog.isEmpty())
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    else
-        program.setStandardErrorFile(errorLog, QIODevice::Append);
-    program.setWorkingDirectory(dir);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"QT_QPA_GENERIC_PLUGINS"_s, keyboard.pluginSpec());
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TRELMO_RADIO_PATH), {});
-    if (!program.waitForStarted())
-        return false;
-    QDeadlineTimer deadline(20000);
-    while (!keyboard.connect() && !deadline.hasExpired())
-        QTest::qWait(50);
-    return keyboard.connect();
-}
+    ProgramRun()
+    {
+        ready = pty.isOpen() && dir.isValid() && putPortFile(dir.path(), pty.slavePath());
+    }
+    ~ProgramRun()
+    {
+        program.kill();
+        program.waitForFinished();
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    pid_t pid() const { return pid_t(program.processId()); }
+
+    // Starts trelmo-radio on the offscreen platform and waits until the window reads the
+    // keyboard. Gives false when it did not come up. Its standard error is the test's, or
+    // appended to errorLog when one is named.
+    bool start(const QString &errorLog = QString())
+    {
+        if (errorLog.isEmpty())
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            program.setStandardErrorFile(errorLog, QIODevice::Append);
+        program.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"QT_QPA_GENERIC_PLUGINS"_s, keyboard.pluginSpec());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TRELMO_RADIO_PATH), {});
+        if (!program.waitForStarted())
+            return false;
+        return awaitUntil([&] { return keyboard.connect(); }, StartMs);
+    }
+
+    // "Open", the port box and the volume slider come first in the tab order, then FM slot
+    // 1's frequency box.
+    void tabToTheFirstFrequencyBox()
+    {
+        for (int i = 0; i < 3; ++i)
+            keyboard.press(KEY_TAB);
+    }
+
+    // Waits until the line has brought what is awaited; all that came is in line.
+    bool awaitOnTheLine(const std::function<bool()> &awaited)
+    {
+        return awaitUntil([&] {
+            line += pty.receive(1, 20);
+            return awaited();
+        });
+    }
+
+    FifoKeyboard keyboard;
+    PseudoTerminal pty;
+    QTemporaryDir dir;
+    QProcess program;
+    bool ready = false;
+    QByteArray line;
+};
+
 #endif
 
 } // namespace
@@ -172,16 +235,12 @@ void TestProgram::endsAndSaves()
 #ifdef Q_OS_LINUX
     QFETCH(Situation, situation);
     QFETCH(Stop, stop);
-    FifoKeyboard keyboard;
-    if (!keyboard.isReady())
+    ProgramRun run;
+    if (!run.keyboard.isReady())
         QSKIP("no /dev/shm to hold the FIFO keyboard");
-    PseudoTerminal pty;
-    QVERIFY2(pty.isOpen(), "no pseudo-terminal");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString stationFile = dir.filePath(u"Trelmofreq.ini"_s);
-    const QString portFile = dir.filePath(u"COM.ini"_s);
-    QVERIFY(putFile(portFile, pty.slavePath().toLocal8Bit() + "\r\n"));
+    QVERIFY2(run.ready, "no pseudo-terminal or folder for the program");
+    const QString stationFile = run.path(u"Trelmofreq.ini"_s);
+    const QString portFile = run.path(u"COM.ini"_s);
     const QByteArray oldStations = numberedLines(80, "old");
     if (situation == Situation::StationFileIsFifo)
         QVERIFY(::mkfifo(QFile::encodeName(stationFile).constData(), 0644) == 0);
@@ -199,31 +258,23 @@ void TestProgram::endsAndSaves()
         QVERIFY(putFile(errorLog, numberedLines(20, "earlier")));
     }
 
-    QProcess program;
-    const auto killLeftOver = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished();
-    });
-    QVERIFY2(startPanel(program, dir.path(), keyboard, errorLog),
-             qPrintable(program.errorString()));
+    QProcess &program = run.program;
+    QVERIFY2(run.start(errorLog), qPrintable(program.errorString()));
 
-    // "Open", the port box and the volume slider come first in the tab order, then FM slot 1:
-    // its frequency box, its name box. Enter in the frequency box tunes, as its "kHz" button
-    // does, and sends the frequency to the receiver: once it is on the line, every key
+    // FM slot 1's frequency box, its name box. Enter in the frequency box tunes, as its "kHz"
+    // button does, and sends the frequency to the receiver: once it is on the line, every key
     // before it has reached the window.
-    keyboard.press(KEY_TAB);
-    keyboard.press(KEY_TAB);
-    keyboard.press(KEY_TAB);
-    keyboard.type(u"98500"_s);
-    keyboard.press(KEY_TAB);
-    keyboard.type(u"Jazz"_s);
-    keyboard.pressWithShift(KEY_TAB);
-    keyboard.press(KEY_ENTER);
-    QByteArray line;
-    QTRY_VERIFY_WITH_TIMEOUT((line += pty.receive(1, 20)).contains("98500\r"), 20000);
-    QVERIFY2(line.startsWith('f'), line.constData());
+    run.tabToTheFirstFrequencyBox();
+    run.keyboard.type(u"98500"_s);
+    run.keyboard.press(KEY_TAB);
+    run.keyboard.type(u"Jazz"_s);
+    run.keyboard.pressWithShift(KEY_TAB);
+    run.keyboard.press(KEY_ENTER);
+    QVERIFY2(run.awaitOnTheLine([&] { return run.line.contains("98500\r"); }),
+             run.line.constData());
+    QVERIFY2(run.line.startsWith('f'), run.line.constData());
 
-    const pid_t pid = pid_t(program.processId());
+    const pid_t pid = run.pid();
     if (situation == Situation::FileSizeLimitAtExit) {
         // Smaller than the station file, larger than the port file.
         const rlimit limit{100, 100};
@@ -232,7 +283,7 @@ void TestProgram::endsAndSaves()
     if (stop == Stop::BurstOfMixedSignals) {
         for (int i = 0; i < 1000; ++i)
             ::kill(pid, i % 3 == 0 ? SIGTERM : i % 3 == 1 ? SIGINT : SIGHUP);
-        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 30000);
+        QVERIFY(awaitUntil([&] { return program.state() == QProcess::NotRunning; }));
     } else {
         // A message that comes up at exit (a save that failed) goes with the next signal.
         const auto stopped = [&] {
@@ -241,13 +292,13 @@ void TestProgram::endsAndSaves()
             ::kill(pid, SIGTERM);
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(stopped(), 30000);
+        QVERIFY(awaitUntil(stopped));
     }
     QVERIFY2(program.exitStatus() == QProcess::NormalExit,
              qPrintable(u"ended by signal %1"_s.arg(program.exitCode())));
     QCOMPARE(program.exitCode(), 0);
 
-    QCOMPARE(fileBytes(portFile), pty.slavePath().toLocal8Bit() + "\r\n");
+    QCOMPARE(fileBytes(portFile), run.pty.slavePath().toLocal8Bit() + "\r\n");
     switch (situation) {
     case Situation::Plain:
         QCOMPARE(fileBytes(stationFile), "98500\r\nJazz\r\n" + oldStations.mid(14));
@@ -261,15 +312,15 @@ void TestProgram::endsAndSaves()
         QVERIFY(S_ISFIFO(status.st_mode));
         // The question was answered by the signal: the FIFO stays, the lists go beside it.
         const QStringList copies =
-            QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s}, QDir::Files);
+            QDir(run.dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s}, QDir::Files);
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(fileBytes(dir.filePath(copies.first())),
+        QCOMPARE(fileBytes(run.path(copies.first())),
                  "98500\r\nJazz\r\n" + QByteArray("\r\n").repeated(78));
-        QVERIFY(QFile::remove(dir.filePath(copies.first())));
+        QVERIFY(QFile::remove(run.path(copies.first())));
         break;
     }
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+    QCOMPARE(QDir(run.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
              (QStringList{u"COM.ini"_s, u"Trelmofreq.ini"_s}));
 #else
     QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
@@ -283,49 +334,109 @@ void TestProgram::endsAndSaves()
 void TestProgram::stalledReceiverLetsAStopSignalThrough()
 {
 #ifdef Q_OS_LINUX
-    FifoKeyboard keyboard;
-    if (!keyboard.isReady())
+    ProgramRun run;
+    if (!run.keyboard.isReady())
         QSKIP("no /dev/shm to hold the FIFO keyboard");
-    PseudoTerminal pty;
-    QVERIFY2(pty.isOpen(), "no pseudo-terminal");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(putFile(dir.filePath(u"COM.ini"_s), pty.slavePath().toLocal8Bit() + "\r\n"));
+    QVERIFY2(run.ready, "no pseudo-terminal or folder for the program");
     // The longest line the station file holds; the line to the receiver holds much less.
     const QByteArray frequency(32000, '1');
-    QVERIFY(putFile(dir.filePath(u"Trelmofreq.ini"_s),
+    QVERIFY(putFile(run.path(u"Trelmofreq.ini"_s),
                     frequency + "\r\n" + QByteArray("\r\n").repeated(79)));
-    QProcess program;
-    const auto killLeftOver = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished();
-    });
-    QVERIFY2(startPanel(program, dir.path(), keyboard), qPrintable(program.errorString()));
-    const pid_t pid = pid_t(program.processId());
+    QProcess &program = run.program;
+    QVERIFY2(run.start(), qPrintable(program.errorString()));
+    const pid_t pid = run.pid();
     QVERIFY(pid > 0);
 
-    // "Open", the port box, the volume slider, then FM slot 1's frequency box: Enter tunes.
-    keyboard.press(KEY_TAB);
-    keyboard.press(KEY_TAB);
-    keyboard.press(KEY_TAB);
-    keyboard.press(KEY_ENTER);
+    // FM slot 1's frequency box: Enter tunes.
+    run.tabToTheFirstFrequencyBox();
+    run.keyboard.press(KEY_ENTER);
     // The letter, then the line fills with the frequency; nobody reads it after this.
-    QByteArray line;
-    QTRY_VERIFY_WITH_TIMEOUT((line += pty.receive(1, 20)).startsWith('f'), 20000);
+    QVERIFY2(run.awaitOnTheLine([&] { return run.line.startsWith('f'); }), run.line.constData());
     QTest::qWait(500);
     QElapsedTimer stopping;
     stopping.start();
-    keyboard.pressWith(KEY_LEFTCTRL, KEY_Q);
+    run.keyboard.pressWith(KEY_LEFTCTRL, KEY_Q);
     QTest::qWait(200);
     if (program.state() == QProcess::Running)
         ::kill(pid, SIGTERM);
     // Within a few seconds, not the minute that waiting for every byte took.
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 10000);
+    QVERIFY(awaitUntil([&] { return program.state() == QProcess::NotRunning; }));
     QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(fileBytes(dir.filePath(u"Trelmofreq.ini"_s)),
+    QCOMPARE(fileBytes(run.path(u"Trelmofreq.ini"_s)),
              frequency + "\r\n" + QByteArray("\r\n").repeated(79));
+#else
+    QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
+#endif
+}
+
+void TestProgram::ignoredStopSignalsStayIgnored_data()
+{
+    QTest::addColumn<QList<int>>("ignored");
+    QTest::newRow("started under nohup: hang-up ignored") << QList<int>{SIGHUP};
+    QTest::newRow("started in the background by a script: interrupt ignored") << QList<int>{SIGINT};
+    QTest::newRow("none ignored") << QList<int>{};
+}
+
+// A stop signal that the program was started with ignored (nohup ignores the hang-up, a
+// script's background job the interrupt) stays ignored: the user asked for the program to
+// outlive the terminal. The others close the window and save, as ever.
+void TestProgram::ignoredStopSignalsStayIgnored()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QList<int>, ignored);
+    ProgramRun run;
+    if (!run.keyboard.isReady())
+        QSKIP("no /dev/shm to hold the FIFO keyboard");
+    QVERIFY2(run.ready, "no pseudo-terminal or folder for the program");
+    QProcess &program = run.program;
+    program.setChildProcessModifier([ignored] {
+        for (const int stopSignal : ignored)
+            std::signal(stopSignal, SIG_IGN);
+    });
+    QVERIFY2(run.start(), qPrintable(program.errorString()));
+    const pid_t pid = run.pid();
+
+    // Enter in FM slot 1's frequency box tunes: once the frequency is on the line, the
+    // program has set up its signals and runs its event loop.
+    run.tabToTheFirstFrequencyBox();
+    run.keyboard.type(u"98500"_s);
+    run.keyboard.press(KEY_ENTER);
+    const auto tunes = [&](int count) {
+        return run.awaitOnTheLine([&] { return run.line.count("98500\r") == count; });
+    };
+    QVERIFY2(tunes(1), run.line.constData());
+
+    // What the system says the program does with each signal.
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QMap<QByteArray, quint64> masks;
+    for (const QByteArray &entry : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = entry.split(':');
+        if (parts.size() == 2 && parts.first().startsWith("Sig"))
+            masks[parts.first()] = parts.last().trimmed().toULongLong(nullptr, 16);
+    }
+    for (const int stopSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        const quint64 bit = quint64(1) << (stopSignal - 1);
+        const bool wasIgnored = ignored.contains(stopSignal);
+        QVERIFY2(bool(masks.value("SigIgn") & bit) == wasIgnored, strsignal(stopSignal));
+        QVERIFY2(bool(masks.value("SigCgt") & bit) == !wasIgnored, strsignal(stopSignal));
+    }
+
+    // The ignored signals change nothing: the window still tunes, and stays.
+    for (const int stopSignal : ignored)
+        QCOMPARE(::kill(pid, stopSignal), 0);
+    run.keyboard.press(KEY_ENTER);
+    QVERIFY2(tunes(2), run.line.constData());
+    QTest::qWait(200);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY(awaitUntil([&] { return program.state() == QProcess::NotRunning; }));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(fileBytes(run.path(u"Trelmofreq.ini"_s)).startsWith("98500\r\n"));
 #else
     QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
 #endif

@@ -68,7 +68,7 @@ QPoint rightArrow(const QScrollBar *slider)
     return {slider->width() - 4, slider->height() / 2};
 }
 
-bool showActive(Form1 &form)
+bool showActive(PanelWindow &form)
 {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
@@ -77,7 +77,24 @@ bool showActive(Form1 &form)
     return QTest::qWaitForWindowActive(&form);
 }
 
-void fillFm(Form1 &form, const QStringList &frequencies)
+constexpr char ClicksWaitOnADisplay[] =
+    "clicks wait in the window system's queue only on a display: see the _xcb run";
+
+// The window on a receiver that never answers, where clicks pile up behind each exchange.
+struct SilentPanel : SimFixture
+{
+    SilentPanel() : SimFixture(silentReceiver()) {}
+    static SimReceiver::Options silentReceiver()
+    {
+        SimReceiver::Options silent;
+        silent.silent = true;
+        return silent;
+    }
+    // Shown and active, so that the clicks reach it.
+    bool shown() { return started && showActive(*form); }
+};
+
+void fillFm(PanelWindow &form, const QStringList &frequencies)
 {
     for (int index = 0; index < frequencies.size(); ++index)
         form.slotGrid(Band::FM).frequencyBox(index)->setText(frequencies.at(index));
@@ -144,7 +161,7 @@ void TestQueuedInput::editTypedDuringAnFmRunGoesOutForItsSlot()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     QVERIFY(showActive(form));
     const QStringList frequencies{"98500", "98600", "98700", "98800",
                                   "98900", "99000", "99100", "99200"};
@@ -175,7 +192,7 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     QVERIFY(showActive(form));
     fillFm(form, {"98500", "98600", "98700", "98800", "98900", "99000"});
     QScrollBar *volume = form.slider(0);
@@ -203,13 +220,10 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
 void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
 {
     if (!onDisplay())
-        QSKIP("clicks wait in the window system's queue only on a display: see the _xcb run");
-    SimReceiver::Options silent;
-    silent.silent = true;
-    SimFixture panel(silent);
-    QVERIFY(panel.started);
-    Form1 &form = *panel.form;
-    QVERIFY(showActive(form));
+        QSKIP(ClicksWaitOnADisplay);
+    SilentPanel panel;
+    QVERIFY(panel.shown());
+    PanelWindow &form = *panel.form;
     QScrollBar *stereo = form.slider(2);
     User user;
     user.act(moveTo(stereo, rightArrow(stereo)) +
@@ -234,13 +248,10 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
 void TestQueuedInput::closeKeyOvertakesQueuedClicks()
 {
     if (!onDisplay())
-        QSKIP("clicks wait in the window system's queue only on a display: see the _xcb run");
-    SimReceiver::Options silent;
-    silent.silent = true;
-    SimFixture panel(silent);
-    QVERIFY(panel.started);
-    Form1 &form = *panel.form;
-    QVERIFY(showActive(form));
+        QSKIP(ClicksWaitOnADisplay);
+    SilentPanel panel;
+    QVERIFY(panel.shown());
+    PanelWindow &form = *panel.form;
     form.slotGrid(Band::AM).nameBox(0)->setText("kept");
     QScrollBar *mono = form.slider(3);
     User user;
@@ -279,7 +290,7 @@ void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
         QSKIP("an AM run takes no input before its end but on a display: see the _xcb run");
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
+    PanelWindow &form = *panel.form;
     QVERIFY(showActive(form));
     const Band band = fm ? Band::FM : Band::AM;
     for (int index = 0; index < 4; ++index) {
@@ -330,8 +341,8 @@ void TestQueuedInput::closeBoxWhileAMessageIsUpEndsTheProgram()
         QSKIP("the window manager's close request exists only on a display: see the _xcb run");
     SimFixture panel;
     QVERIFY(panel.started);
-    Form1 &form = *panel.form;
-    form.showMessage = [&](const QString &text) {
+    PanelWindow &form = *panel.form;
+    panel.form->onMessage = [&](const QString &text) {
         panel.messages << text;
         QMessageBox box(QMessageBox::NoIcon, "trelmo-radio", text, QMessageBox::Ok, &form);
         box.exec();

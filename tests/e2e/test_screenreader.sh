@@ -11,14 +11,6 @@ build="$2"
 # shellcheck source=../support/shelltest.sh
 . "$top/tests/support/shelltest.sh"
 
-fail() {
-    echo "FAIL: $*"
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && sed "s|^|  $(basename "$log" .log): |" "$log"
-    done
-    exit 1
-}
-
 launcher=/usr/libexec/at-spi-bus-launcher
 need_tools dbus-daemon xdotool "$launcher" /usr/bin/python3
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || {
@@ -46,9 +38,8 @@ children_of() {
 clean_up() {
     buses=""
     if [ -n "$launcher_pid" ]; then buses="$(children_of "$launcher_pid")"; fi
-    for pid in "$panel_pid" "$sim_pid" $buses "$launcher_pid" "$bus_pid"; do
-        if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
-    done
+    # shellcheck disable=SC2086 # one word per bus
+    end_processes TERM "$panel_pid" "$sim_pid" $buses "$launcher_pid" "$bus_pid"
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -75,7 +66,7 @@ launcher_pid=$!
 "$build/tools/trelmo-sim" --link "$work/receiver" --log "$work/bytes" >/dev/null 2>"$work/sim.log" &
 sim_pid=$!
 await "trelmo-sim made no link" test -L "$work/receiver"
-printf '%s\r\n' "$work/receiver" >"$work/COM.ini"
+write_port_file "$work" "$work/receiver"
 
 # Qt's bridge joins the bus only when a screen reader is said to run; here it always does.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \

@@ -1,21 +1,42 @@
 #pragma once
 
-#include "form1.h"
+#include "scriptedwindow.h"
 #include "testfiles.h"
+#include "watchedseriallibrary.h"
 
 #include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 // The window on serial in folder, started as a user's would be with a port file naming
 // portName; the messages it shows go to messages, its list of the system's ports is empty.
-inline std::unique_ptr<Form1> startWindow(SerialLibrary &serial, const QString &folder,
-                                          const QString &portName, QStringList &messages)
+inline std::unique_ptr<ScriptedWindow> startWindow(SerialLibrary &serial, const QString &folder,
+                                                   const QString &portName, QStringList &messages)
 {
-    putFile(QDir(folder).filePath("COM.ini"), portName.toUtf8() + "\r\n");
-    auto form = std::make_unique<Form1>(serial, folder);
-    form->showMessage = [&messages](const QString &text) { messages << text; };
-    form->portSource = [] { return QList<PortEntry>{}; };
+    putPortFile(folder, portName);
+    auto form = std::make_unique<ScriptedWindow>(serial, folder);
+    form->onMessage = [&messages](const QString &text) { messages << text; };
+    form->ports = QList<PortEntry>{};
     form->startUp();
     return form;
 }
+
+// The window on the real serial library in a settings folder of its own. A fixture that
+// starts a receiver for it closes the window before the receiver goes (closeWindow()).
+struct WindowFixture
+{
+    void openWindow(const QString &portName)
+    {
+        form = startWindow(serial, dir.path(), portName, messages);
+    }
+    void closeWindow() { form.reset(); }
+
+    // A file in the settings folder.
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    QTemporaryDir dir;
+    WatchedSerialLibrary serial;
+    std::unique_ptr<ScriptedWindow> form;
+    QStringList messages;
+};

@@ -36,18 +36,20 @@ QString bareName(const QString &name)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ConnectString::Parity)
+
 void TestConnectString::readsNameAndSettings_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("baud");
-    QTest::addColumn<QSerialPort::Parity>("parity");
-    QTest::addColumn<QSerialPort::DataBits>("dataBits");
-    QTest::addColumn<QSerialPort::StopBits>("stopBits");
+    QTest::addColumn<ConnectString::Parity>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
 
-    const auto N = QSerialPort::NoParity;
-    const auto D8 = QSerialPort::Data8;
-    const auto S1 = QSerialPort::OneStop;
+    const auto N = ConnectString::Parity::None;
+    const int D8 = 8;
+    const int S1 = 1;
     QTest::newRow("name ending in a colon")
         << QByteArray("COM1::38400,N,8,1") << serialPort(1) << 38400 << N << D8 << S1;
     QTest::newRow("name without a colon")
@@ -67,9 +69,8 @@ void TestConnectString::readsNameAndSettings_data()
         << QByteArray("com1\n:38400,N,8,1") << bareName("com1\n") << 38400 << N << D8 << S1;
     QTest::newRow("bare name") << QByteArray("ttyUSB0:38400,N,8,1") << bareName("ttyUSB0") << 38400
                                << N << D8 << S1;
-    QTest::newRow("other settings")
-        << QByteArray("COM1:9600,e,7,2") << serialPort(1) << 9600 << QSerialPort::EvenParity
-        << QSerialPort::Data7 << QSerialPort::TwoStop;
+    QTest::newRow("other settings") << QByteArray("COM1:9600,e,7,2") << serialPort(1) << 9600
+                                    << ConnectString::Parity::Even << 7 << 2;
 }
 
 void TestConnectString::readsNameAndSettings()

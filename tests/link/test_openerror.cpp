@@ -1,4 +1,5 @@
 #include "openerror.h"
+#include "openfailuretext.h"
 #include "pseudoterminal.h"
 
 #include <QProcess>
@@ -15,8 +16,9 @@
 #include <unistd.h>
 #endif
 
-// Checks the text of the message box for each way an open of the serial port fails, and that
-// the failures a real QSerialPort reports on this system are told as the right cause.
+// Checks the cause and the text of the message box for each way an open of the serial port
+// fails, and that the failures a real QSerialPort reports on this system are told as the right
+// cause.
 class TestOpenError : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ private slots:
 
 namespace {
 
-using Cause = OpenError::Cause;
+using Cause = OpenFailureCause;
 constexpr const char *ProbeArgument = "--open-probe";
 
 // What a real open of a device gave.
@@ -69,30 +71,37 @@ QStringList onLinux(const QStringList &words)
 #endif
 }
 
-void addRow(const char *name, const OpenFailure &failure, Cause cause, const QStringList &words)
+// What the library found out about a failed open, and what QSerialPort said.
+struct Reported
 {
-    QTest::newRow(name) << failure << cause << words;
+    OpenFailure failure;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+};
+
+void addRow(const char *name, const Reported &reported, Cause cause, const QStringList &words)
+{
+    QTest::newRow(name) << reported << cause << words;
 }
 
-OpenFailure failure(const QString &typed, const QString &device, QSerialPort::SerialPortError error,
-                    int code, const QStringList &ports = {})
+Reported failure(const QString &typed, const QString &device, QSerialPort::SerialPortError error,
+                 int code, const QStringList &ports = {})
 {
-    OpenFailure result;
-    result.portName = typed;
-    result.devicePath = device;
+    Reported result;
+    result.failure.portName = typed;
+    result.failure.devicePath = device;
     result.error = error;
-    result.posixErrno = code;
-    result.availablePorts = ports;
+    result.failure.posixErrno = code;
+    result.failure.availablePorts = ports;
     return result;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(OpenFailure)
+Q_DECLARE_METATYPE(Reported)
 
 void TestOpenError::text_data()
 {
-    QTest::addColumn<OpenFailure>("failure");
+    QTest::addColumn<Reported>("reported");
     QTest::addColumn<Cause>("cause");
     QTest::addColumn<QStringList>("words");
     const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
@@ -136,11 +145,10 @@ void TestOpenError::text_data()
     addRow("opened exclusively",
            failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::PermissionError, EBUSY),
            Cause::PortInUse, inUse);
-    OpenFailure otherUser =
-        failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::PermissionError, EACCES);
-    otherUser.userMayReadWrite = true;
+    Reported otherUser = failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::PermissionError, EACCES);
+    otherUser.failure.userMayReadWrite = true;
     addRow("locked by another user's program", otherUser, Cause::PortInUse, inUse);
-    otherUser.userMayReadWrite = false;
+    otherUser.failure.userMayReadWrite = false;
     addRow("device closed to this user", otherUser, Cause::NoPermission, onLinux({"dialout"}));
 
     // The lock file that keeps other programs off the port cannot be made: the cause and
@@ -157,11 +165,11 @@ void TestOpenError::text_data()
         {"no descriptor left", EMFILE, "ulimit -n"},
     };
     for (const auto &lock : lockFailures) {
-        OpenFailure noLock =
+        Reported noLock =
             failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::PermissionError, lock.code);
-        noLock.userMayReadWrite = true;
-        noLock.lockErrno = lock.code;
-        noLock.lockFilePath = "/run/lock/LCK..ttyUSB0";
+        noLock.failure.userMayReadWrite = true;
+        noLock.failure.lockErrno = lock.code;
+        noLock.failure.lockFilePath = "/run/lock/LCK..ttyUSB0";
         addRow(lock.name, noLock, Cause::LockNotMade,
                {"\"ttyUSB0\" (/dev/ttyUSB0) could not be locked", "/run/lock",
                 qt_error_string(lock.code), lock.remedy});
@@ -201,16 +209,18 @@ void TestOpenError::text_data()
 
 void TestOpenError::text()
 {
-    QFETCH(OpenFailure, failure);
+    QFETCH(Reported, reported);
     QFETCH(Cause, cause);
     QFETCH(QStringList, words);
-    QCOMPARE(OpenError::causeOf(failure), cause);
+    OpenFailure failure = reported.failure;
+    OpenError::conclude(failure, reported.error);
+    QCOMPARE(failure.cause, cause);
 
-    const QString message = OpenError::text(failure);
+    const QString message = OpenFailureText::text(failure);
     const QStringList lines = message.split('\n');
     QCOMPARE(lines.first(), "COM Interface Error");
     QCOMPARE(lines.value(1), "");
-    QCOMPARE(message.mid(lines.first().size() + 2), OpenError::details(failure));
+    QCOMPARE(message.mid(lines.first().size() + 2), OpenFailureText::details(failure));
     for (const QString &word : words)
         QVERIFY2(message.contains(word), qPrintable(word + " missing in:\n" + message));
     // A message box is narrow; only the names of ports and the commands (indented) may run
@@ -348,10 +358,9 @@ void TestOpenError::realFailures()
     OpenFailure failure;
     failure.portName = path;
     failure.devicePath = path;
-    failure.error = outcome->error;
     failure.posixErrno = outcome->posixErrno;
     failure.userMayReadWrite = outcome->userMayReadWrite;
-    QCOMPARE(OpenError::causeOf(failure), cause);
+    QCOMPARE(OpenError::causeOf(failure, outcome->error), cause);
 }
 
 namespace {

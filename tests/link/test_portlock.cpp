@@ -1,4 +1,4 @@
-#include "openerror.h"
+#include "openfailuretext.h"
 #include "pseudoterminal.h"
 #include "serialportlibrary.h"
 
@@ -90,7 +90,7 @@ qint64 endedProcess()
 QString messageOf(const SerialPortLibrary &library)
 {
     const std::optional<OpenFailure> failure = library.lastOpenFailure();
-    return failure ? OpenError::text(*failure) : QStringLiteral("(no failure)");
+    return failure ? OpenFailureText::text(*failure) : QStringLiteral("(no failure)");
 }
 
 } // namespace
@@ -192,7 +192,7 @@ void TestPortLock::lockFiles()
         QCOMPARE(file.readLine().trimmed().toLongLong(), qint64(getpid()));
         return;
     }
-    QCOMPARE(OpenError::causeOf(*library.lastOpenFailure()), OpenError::Cause::PortInUse);
+    QCOMPARE(library.lastOpenFailure()->cause, OpenFailureCause::PortInUse);
     for (QString word : words) {
         word.replace(QStringLiteral("%1"), QString::number(pid));
         QVERIFY2(message.contains(word), qPrintable(word + " missing in:\n" + message));
@@ -220,7 +220,7 @@ void TestPortLock::samePortUnderTwoNames()
     QVERIFY(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("receiver"));
     QVERIFY(QFile::link(m_pty->slavePath(), link));
-    const QByteArray viaLink = QFile::encodeName(link) + ":38400,N,8,1";
+    const QByteArray viaLink = QFile::encodeName(SerialLibrary::connectString(link));
     const QByteArray viaDevice = m_pty->connectString();
 
     SerialPortLibrary holder;
@@ -258,7 +258,7 @@ void TestPortLock::noDescriptorForTheLockFile()
     QCOMPARE(why, EMFILE);
     const QString message = messageOf(library);
     QVERIFY2(!opened, "opened without a descriptor to spare");
-    QCOMPARE(OpenError::causeOf(*library.lastOpenFailure()), OpenError::Cause::LockNotMade);
+    QCOMPARE(library.lastOpenFailure()->cause, OpenFailureCause::LockNotMade);
     for (const QString &word : {QStringLiteral("could not be locked"), LockFolder,
                                 qt_error_string(EMFILE), QStringLiteral("ulimit -n")})
         QVERIFY2(message.contains(word), qPrintable(word + " missing in:\n" + message));

@@ -80,13 +80,13 @@ void TestProtocol::commandStreams()
     ReceiverProtocol protocol(serial);
     const StationSlot slot{[&] { return frequency; }, [&] { return name; }};
     if (command == "p")
-        protocol.Properties({int16_t(number), int16_t(value)});
+        protocol.sendProperty(int16_t(number), int16_t(value));
     else if (command == "f")
-        protocol.SendTune(frequency);
+        protocol.sendTune(frequency);
     else if (command == "n")
-        protocol.StoreFmSlot(number, slot, [&] { serial.mark("events"); });
+        protocol.storeFmSlot(number, slot, [&] { serial.mark("events"); });
     else
-        protocol.StoreAmSlot(number, slot);
+        protocol.storeAmSlot(number, slot);
 
     QCOMPARE(serial.stream(), expected);
 }
@@ -96,7 +96,7 @@ void TestProtocol::fmSlotTextIsReadAfterTheEventRun()
     RecordingSerialLibrary serial;
     ReceiverProtocol protocol(serial);
     QString frequency = "1";
-    protocol.StoreFmSlot(3, {[&] { return frequency; }, [] { return QString("unused"); }},
+    protocol.storeFmSlot(3, {[&] { return frequency; }, [] { return QString("unused"); }},
                          [&] { frequency = "2"; });
     QCOMPARE(serial.stream(), "110 | pause 10 51 13 | 50 pause 20 13 | pause 200");
 }
@@ -112,7 +112,7 @@ void TestProtocol::amSlotNameIsReadWhenItIsSent()
         if (++reads == 3)
             name = "Z";
     };
-    protocol.StoreAmSlot(2, {[] { return QString("7"); }, [&] { return name; }});
+    protocol.storeAmSlot(2, {[] { return QString("7"); }, [&] { return name; }});
     QCOMPARE(serial.stream(), "109 | pause 10 50 13 | 55 pause 20 13 | 90 pause 20 13 pause 200");
 }
 
@@ -121,7 +121,7 @@ void TestProtocol::numbersUpTo109()
     RecordingSerialLibrary serial;
     ReceiverProtocol protocol(serial);
     for (int n : {0, 9, 10, 20, 99, 100, 109})
-        protocol.SendNumber(n);
+        protocol.sendNumber(n);
     QCOMPARE(serial.stream(), "48 57 49 48 50 48 57 57 58 48 58 57");
 }
 

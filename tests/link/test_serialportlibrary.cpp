@@ -760,11 +760,11 @@ void TestSerialPortLibrary::stalledLineGivesUpTheCommand()
     QElapsedTimer took;
     took.start();
     if (command == QLatin1String("tune"))
-        protocol.SendTune(text);
+        protocol.sendTune(text);
     else if (command == QLatin1String("am memory"))
-        protocol.StoreAmSlot(20, slot);
+        protocol.storeAmSlot(20, slot);
     else
-        protocol.StoreFmSlot(20, slot, [&] { ++eventRuns; });
+        protocol.storeFmSlot(20, slot, [&] { ++eventRuns; });
     const qint64 elapsed = took.elapsed();
     // One read time-out for the stall, with room to spare; bytes of 40 characters waiting
     // 0.3 s each would take 12 s or more.
@@ -774,7 +774,7 @@ void TestSerialPortLibrary::stalledLineGivesUpTheCommand()
 
     // Nothing of the given-up command comes after what filled the line.
     QCOMPARE(pty.receive(full.size() + 1, 500), full);
-    protocol.Properties({16, 100});
+    protocol.sendProperty(16, 100);
     QCOMPARE(pty.receive(8, 2000), QByteArray("p16\r:0\r"));
     took.restart();
     serial.CLOSECOM();

@@ -1,15 +1,83 @@
 #pragma once
 
-#include "form1.h"
 #include "recordingseriallibrary.h"
+#include "scriptedwindow.h"
 #include "slotgrid.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
+
+// A control (or the drain timer) of the window, reached through the window's accessors, for the
+// tables of tests.
+using Handle = std::function<QObject *(PanelWindow &window)>;
+Q_DECLARE_METATYPE(Handle)
+
+namespace Handles {
+
+inline Handle window()
+{
+    return [](PanelWindow &window) { return &window; };
+}
+inline Handle frame(Band band)
+{
+    return [band](PanelWindow &window) { return window.frame(band); };
+}
+inline Handle numberLabel(Band band, int index)
+{
+    return [=](PanelWindow &window) { return window.slotGrid(band).numberLabel(index); };
+}
+inline Handle frequencyBox(Band band, int index)
+{
+    return [=](PanelWindow &window) { return window.slotGrid(band).frequencyBox(index); };
+}
+inline Handle tuneButton(Band band, int index)
+{
+    return [=](PanelWindow &window) { return window.slotGrid(band).tuneButton(index); };
+}
+inline Handle nameBox(Band band, int index)
+{
+    return [=](PanelWindow &window) { return window.slotGrid(band).nameBox(index); };
+}
+inline Handle memoryButton(Band band)
+{
+    return [band](PanelWindow &window) { return window.memoryButton(band); };
+}
+inline Handle slider(int property)
+{
+    return [property](PanelWindow &window) { return window.slider(property); };
+}
+inline Handle captionLabel(int property)
+{
+    return [property](PanelWindow &window) { return window.captionLabel(property); };
+}
+inline Handle valueLabel(int property)
+{
+    return [property](PanelWindow &window) { return window.valueLabel(property); };
+}
+inline Handle portBox()
+{
+    return [](PanelWindow &window) { return window.portBox(); };
+}
+inline Handle openButton()
+{
+    return [](PanelWindow &window) { return window.openButton(); };
+}
+inline Handle drainTimer()
+{
+    return [](PanelWindow &window) { return window.drainTimer(); };
+}
+
+} // namespace Handles
 
 // A window on the recording serial library, keeping its settings files in a folder of the
 // test's own (a fresh one unless the test names one).
@@ -18,26 +86,14 @@ struct PanelFixture
     explicit PanelFixture(const QString &settingsFolder = {})
         : folder(settingsFolder.isEmpty() ? dir.path() : settingsFolder)
     {
-        form = std::make_unique<Form1>(serial, folder);
-        form->showMessage = [this](const QString &text) { serial.mark("message " + text); };
-        form->askQuestion = [this](const QString &text, const QStringList &choices) {
-            serial.mark("question " + text);
-            return answers.isEmpty() ? int(choices.size()) - 1 : answers.takeFirst();
-        };
-        form->folderDialog = [this](const QString &, const QString &) {
-            serial.mark("folder dialog");
-            return folders.isEmpty() ? QString() : folders.takeFirst();
-        };
-        form->saveFileDialog = [this](const QString &, const QString &suggested) {
-            serial.mark("file dialog " + suggested);
-            return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
-        };
-        form->portSource = [] { return QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}}; };
+        window = std::make_unique<ScriptedWindow>(serial, folder);
+        window->onStep = [this](const QString &step) { serial.mark(step); };
+        window->ports = QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}};
     }
 
     void start()
     {
-        form->startUp();
+        window->startUp();
         serial.calls.clear();
     }
 
@@ -46,41 +102,58 @@ struct PanelFixture
     // test's display to do it).
     bool showActive()
     {
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
-        form->activateWindow();
-        return QTest::qWaitForWindowActive(form.get());
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    // The widget a handle reaches.
+    QWidget *widget(const Handle &control) const
+    {
+        return qobject_cast<QWidget *>(control(*window));
     }
 
     // A file in the settings folder.
     QString path(const QString &name) const { return QDir(folder).filePath(name); }
 
-    // A control by its layout name, and for a control array its index.
-    template <typename Widget> Widget *find(const QString &name, int index = -1) const
-    {
-        for (Widget *widget : form->findChildren<Widget *>(name)) {
-            if (index < 0 || widget->property("index").toInt() == index)
-                return widget;
-        }
-        return nullptr;
-    }
-
     QLineEdit *frequencyBox(Band band, int index) const
     {
-        return form->slotGrid(band).frequencyBox(index);
+        return window->slotGrid(band).frequencyBox(index);
     }
-    QLineEdit *nameBox(Band band, int index) const { return form->slotGrid(band).nameBox(index); }
+    QLineEdit *nameBox(Band band, int index) const { return window->slotGrid(band).nameBox(index); }
 
     QTemporaryDir dir;
     QString folder;
     RecordingSerialLibrary serial;
-    std::unique_ptr<Form1> form;
-    // What the user answers to the questions to come, in turn; once they are used up, the
-    // last answer of each question (the one that changes nothing).
-    QList<int> answers;
-    // What the folder dialogs and the dialogs for a file to save under give, in turn; once
-    // they are used up, the user cancels.
-    QStringList folders;
-    QStringList saveFiles;
+    std::unique_ptr<ScriptedWindow> window;
 };
+
+// What a property command sends, in the notation of the serial log's stream.
+inline QString propertyStream(int property, int value)
+{
+    auto digits = [](int n) {
+        return (n >= 10 ? QString::number(48 + n / 10) + ' ' : QString()) +
+               QString::number(48 + n % 10);
+    };
+    return "112 | " + digits(property) + " 13 | " + digits(value) + " 13 |";
+}
+
+// Where a horizontal slider's thumb is drawn now, in the slider's own coordinates.
+inline QRect thumbRect(QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Horizontal;
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        bar);
+}

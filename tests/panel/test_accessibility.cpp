@@ -38,9 +38,9 @@ QAccessibleInterface *accessibleOf(QWidget *widget)
 QList<QWidget *> controls(const PanelFixture &panel)
 {
     QList<QWidget *> found;
-    for (QWidget *widget : panel.form->findChildren<QWidget *>()) {
+    for (QWidget *widget : panel.window->findChildren<QWidget *>()) {
         if (widget->focusPolicy() != Qt::NoFocus && !widget->objectName().isEmpty() &&
-            widget->isVisibleTo(panel.form.get()))
+            widget->isVisibleTo(panel.window.get()))
             found << widget;
     }
     return found;
@@ -87,36 +87,36 @@ void TestAccessibility::everyControlHasItsOwnName()
 
 void TestAccessibility::namesTellSlotColumnAndBand_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("index");
+    using namespace Handles;
+    QTest::addColumn<Handle>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
     const int text = QAccessible::EditableText, button = QAccessible::Button;
-    QTest::newRow("FM frequency") << "Text1" << 4 << "FM slot 5 frequency" << text;
-    QTest::newRow("FM name") << "Text2" << 4 << "FM slot 5 name" << text;
-    QTest::newRow("FM tune") << "Command1" << 4 << "Tune FM slot 5" << button;
-    QTest::newRow("AM frequency, last row") << "Text3" << 19 << "AM slot 20 frequency" << text;
-    QTest::newRow("AM name, first row") << "Text4" << 0 << "AM slot 1 name" << text;
-    QTest::newRow("AM tune") << "Command2" << 9 << "Tune AM slot 10" << button;
-    QTest::newRow("FM Memory") << "Command3" << -1 << "Write FM memories" << button;
-    QTest::newRow("AM Memory") << "Command4" << -1 << "Write AM memories" << button;
-    QTest::newRow("port box") << "Text5" << -1 << "Serial port" << text;
-    QTest::newRow("Open") << "CommandCOM1" << -1 << "Open" << button;
-    QTest::newRow("volume") << "HScroll17" << -1 << "Volume" << int(QAccessible::Slider);
-    QTest::newRow("FM Stereo") << "HScroll2" << -1 << "FM Stereo" << int(QAccessible::Slider);
-    QTest::newRow("AM Mute Rate") << "HScroll11" << -1 << "AM Mute Rate"
-                                  << int(QAccessible::Slider);
+    const int slider = QAccessible::Slider;
+    QTest::newRow("FM frequency") << frequencyBox(Band::FM, 4) << "FM slot 5 frequency" << text;
+    QTest::newRow("FM name") << nameBox(Band::FM, 4) << "FM slot 5 name" << text;
+    QTest::newRow("FM tune") << tuneButton(Band::FM, 4) << "Tune FM slot 5" << button;
+    QTest::newRow("AM frequency, last row")
+        << frequencyBox(Band::AM, 19) << "AM slot 20 frequency" << text;
+    QTest::newRow("AM name, first row") << nameBox(Band::AM, 0) << "AM slot 1 name" << text;
+    QTest::newRow("AM tune") << tuneButton(Band::AM, 9) << "Tune AM slot 10" << button;
+    QTest::newRow("FM Memory") << memoryButton(Band::FM) << "Write FM memories" << button;
+    QTest::newRow("AM Memory") << memoryButton(Band::AM) << "Write AM memories" << button;
+    QTest::newRow("port box") << portBox() << "Serial port" << text;
+    QTest::newRow("Open") << openButton() << "Open" << button;
+    QTest::newRow("volume") << Handles::slider(0) << "Volume" << slider;
+    QTest::newRow("FM Stereo") << Handles::slider(2) << "FM Stereo" << slider;
+    QTest::newRow("AM Mute Rate") << Handles::slider(11) << "AM Mute Rate" << slider;
 }
 
 void TestAccessibility::namesTellSlotColumnAndBand()
 {
-    QFETCH(QString, control);
-    QFETCH(int, index);
+    QFETCH(Handle, control);
     QFETCH(QString, name);
     QFETCH(int, role);
     PanelFixture panel;
     panel.start();
-    QWidget *widget = panel.find<QWidget>(control, index);
+    QWidget *widget = panel.widget(control);
     QVERIFY(widget);
     QAccessibleInterface *accessible = accessibleOf(widget);
     QCOMPARE(accessible->text(QAccessible::Name), name);
@@ -166,7 +166,7 @@ void TestAccessibility::slidersTellTheProperty()
     QFETCH(QString, rightShown);
     PanelFixture panel;
     panel.start();
-    QScrollBar *slider = panel.form->slider(property);
+    QScrollBar *slider = panel.window->slider(property);
     QAccessibleInterface *accessible = accessibleOf(slider);
     QAccessibleValueInterface *values = accessible->valueInterface();
     QVERIFY(values);
@@ -179,7 +179,7 @@ void TestAccessibility::slidersTellTheProperty()
     QCOMPARE(values->currentValue().toInt(), rightValue);
     QCOMPARE(accessible->text(QAccessible::Value), rightShown);
     // The label the sighted user reads says the same.
-    QCOMPARE(panel.form->valueLabel(property)->text().trimmed(), rightShown);
+    QCOMPARE(panel.window->valueLabel(property)->text().trimmed(), rightShown);
 }
 
 void TestAccessibility::settingAValueIsAKeyStep_data()
@@ -205,13 +205,14 @@ void TestAccessibility::settingAValueIsAKeyStep()
     QFETCH(int, value);
     PanelFixture byKey;
     byKey.start();
-    QTest::keyClick(byKey.form->slider(property), Qt::Key(key));
+    QTest::keyClick(byKey.window->slider(property), Qt::Key(key));
 
     PanelFixture byReader;
     byReader.start();
-    accessibleOf(byReader.form->slider(property))->valueInterface()->setCurrentValue(value);
+    accessibleOf(byReader.window->slider(property))->valueInterface()->setCurrentValue(value);
     QCOMPARE(byReader.serial.calls, byKey.serial.calls);
-    QCOMPARE(byReader.form->valueLabel(property)->text(), byKey.form->valueLabel(property)->text());
+    QCOMPARE(byReader.window->valueLabel(property)->text(),
+             byKey.window->valueLabel(property)->text());
     // The end of the range sends nothing, whichever way it is asked for.
     QCOMPARE(byReader.serial.calls.isEmpty(),
              QTest::currentDataTag() == QString("volume where it is"));
@@ -225,7 +226,7 @@ void TestAccessibility::focusIsMarkedOnEveryControl()
     // The focus starts on "Open"; each control is drawn without it, then with it.
     QStringList unmarked;
     for (QWidget *widget : controls(panel)) {
-        if (widget == panel.form->openButton())
+        if (widget == panel.window->openButton())
             continue;
         const QRect place = widget->geometry();
         const QImage without = widget->grab().toImage();
@@ -236,7 +237,7 @@ void TestAccessibility::focusIsMarkedOnEveryControl()
         if (with == without)
             unmarked << widget->objectName() + '(' + widget->property("index").toString() + ')';
         QCOMPARE(widget->geometry(), place);
-        panel.form->openButton()->setFocus(Qt::TabFocusReason);
+        panel.window->openButton()->setFocus(Qt::TabFocusReason);
     }
     QCOMPARE(unmarked.join(" "), QString());
 }

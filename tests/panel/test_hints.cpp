@@ -42,8 +42,8 @@ enum class Trouble { OpenFails, ReceiverSilent, AdapterPulled };
 
 bool tinted(const PanelFixture &panel)
 {
-    return panel.form->portBox()->palette().color(QPalette::Base) !=
-           panel.form->palette().color(QPalette::Base);
+    return panel.window->portBox()->palette().color(QPalette::Base) !=
+           panel.window->palette().color(QPalette::Base);
 }
 
 // The hint on the screen, a label of Qt's own.
@@ -58,7 +58,7 @@ const QLabel *shownHint()
 
 void stepVolume(PanelFixture &panel)
 {
-    QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
+    QTest::keyClick(panel.window->slider(0), Qt::Key_Left);
 }
 
 } // namespace
@@ -69,7 +69,7 @@ void TestHints::everyControlHasAHint()
     panel.start();
     QStringList without;
     int controls = 0;
-    for (QWidget *widget : panel.form->findChildren<QWidget *>()) {
+    for (QWidget *widget : panel.window->findChildren<QWidget *>()) {
         if (widget->focusPolicy() == Qt::NoFocus || widget->parentWidget() == nullptr ||
             widget->objectName().isEmpty())
             continue;
@@ -98,7 +98,7 @@ void TestHints::sliderHintsFollowTheirRange()
     QFETCH(int, property);
     QFETCH(QStringList, mentions);
     PanelFixture panel;
-    const QString hint = panel.form->slider(property)->toolTip();
+    const QString hint = panel.window->slider(property)->toolTip();
     for (const QString &mention : mentions)
         QVERIFY2(hint.contains(mention), qPrintable(hint + " lacks " + mention));
 }
@@ -108,19 +108,19 @@ void TestHints::portHintsShowTheWholeName()
     PanelFixture panel;
     panel.start();
     const QString name = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    panel.form->portBox()->setText(name);
-    QVERIFY(panel.form->portBox()->toolTip().contains(name));
-    QVERIFY(panel.form->openButton()->toolTip().contains(name));
-    panel.form->portBox()->setText("ttyUSB1");
-    QVERIFY(!panel.form->portBox()->toolTip().contains(name));
-    QVERIFY(panel.form->openButton()->toolTip().contains("ttyUSB1"));
+    panel.window->portBox()->setText(name);
+    QVERIFY(panel.window->portBox()->toolTip().contains(name));
+    QVERIFY(panel.window->openButton()->toolTip().contains(name));
+    panel.window->portBox()->setText("ttyUSB1");
+    QVERIFY(!panel.window->portBox()->toolTip().contains(name));
+    QVERIFY(panel.window->openButton()->toolTip().contains("ttyUSB1"));
 }
 
 void TestHints::portHintsShowMarkupAsTyped_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::newRow("port box") << "Text5";
-    QTest::newRow("Open button") << "CommandCOM1";
+    QTest::addColumn<Handle>("control");
+    QTest::newRow("port box") << Handles::portBox();
+    QTest::newRow("Open button") << Handles::openButton();
 }
 
 // A port name typed, or read from COM.ini, that looks like markup is shown as it stands. As
@@ -130,7 +130,7 @@ void TestHints::portHintsShowMarkupAsTyped_data()
 void TestHints::portHintsShowMarkupAsTyped()
 {
 #ifdef Q_OS_UNIX
-    QFETCH(QString, control);
+    QFETCH(Handle, control);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fifo = dir.filePath("fifo");
@@ -154,9 +154,8 @@ void TestHints::portHintsShowMarkupAsTyped()
     PanelFixture panel;
     panel.start();
     const QString name = "<img src=\"" + fifo + "\"><b>ttyUSB0</b> & more";
-    panel.form->portBox()->setText(name);
-    auto *widget = panel.form->findChild<QWidget *>(control);
-    QVERIFY(widget);
+    panel.window->portBox()->setText(name);
+    QWidget *widget = panel.widget(control);
     QToolTip::showText(widget->mapToGlobal(QPoint(2, 2)), widget->toolTip(), widget);
     shown = true;
     rescue.join();
@@ -178,34 +177,32 @@ void TestHints::portHintsShowMarkupAsTyped()
 
 void TestHints::hintsWrapAtAReadableWidth_data()
 {
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<Handle>("control");
     QTest::addColumn<QString>("portName");
-    QTest::newRow("Memory") << "Command3"
-                            << "";
-    QTest::newRow("a slot's frequency") << "Text3"
-                                        << "";
-    QTest::newRow("a port name that looks like markup") << "Text5"
-                                                        << "<b>ttyUSB0</b> & <i>more</i>";
+    QTest::newRow("Memory") << Handles::memoryButton(Band::FM) << "";
+    QTest::newRow("a slot's frequency") << Handles::frequencyBox(Band::AM, 0) << "";
+    QTest::newRow("a port name that looks like markup")
+        << Handles::portBox() << "<b>ttyUSB0</b> & <i>more</i>";
 }
 
 // The hint under the mouse: no wider than the window, broken into lines, and reading as the
 // plain hint does, every character of a typed name as typed.
 void TestHints::hintsWrapAtAReadableWidth()
 {
-    QFETCH(QString, control);
+    QFETCH(Handle, control);
     QFETCH(QString, portName);
     PanelFixture panel;
     panel.start();
     if (!portName.isEmpty())
-        panel.form->portBox()->setText(portName);
-    panel.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
-    QWidget *widget = panel.find<QWidget>(control, control == "Text5" ? -1 : 0);
+        panel.window->portBox()->setText(portName);
+    panel.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+    QWidget *widget = panel.widget(control);
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(widget, &help);
     QTRY_VERIFY(shownHint());
     const QLabel *tip = shownHint();
-    QVERIFY2(tip->width() <= panel.form->width(),
+    QVERIFY2(tip->width() <= panel.window->width(),
              qPrintable(QString("%1 px wide").arg(tip->width())));
     // What a screen reader reads as the description is the hint in plain text.
     const QString plain =
@@ -239,8 +236,8 @@ void TestHints::portBoxShowsTroubleUntilAnsweredAgain()
     if (Trouble(trouble) == Trouble::OpenFails)
         panel.serial.openResult = 0;
     panel.start();
-    QLineEdit *box = panel.form->portBox();
-    const int controls = panel.form->findChildren<QWidget *>().size();
+    QLineEdit *box = panel.window->portBox();
+    const int controls = panel.window->findChildren<QWidget *>().size();
     if (Trouble(trouble) == Trouble::OpenFails) {
         QVERIFY(tinted(panel));
     } else {
@@ -259,23 +256,23 @@ void TestHints::portBoxShowsTroubleUntilAnsweredAgain()
     QVERIFY2(box->toolTip().contains(reason), qPrintable(box->toolTip()));
     // The value label still follows the slider, as it always does.
     stepVolume(panel);
-    QCOMPARE(panel.form->valueLabel(0)->text(), Trouble(trouble) == Trouble::OpenFails ? " 62 dB"
-                                                : Trouble(trouble) == Trouble::ReceiverSilent
-                                                    ? " 60 dB"
-                                                    : " 61 dB");
+    QCOMPARE(panel.window->valueLabel(0)->text(), Trouble(trouble) == Trouble::OpenFails ? " 62 dB"
+                                                  : Trouble(trouble) == Trouble::ReceiverSilent
+                                                      ? " 60 dB"
+                                                      : " 61 dB");
     QVERIFY(tinted(panel));
 
     // Mended: the port opens again and the receiver answers.
     panel.serial.openResult = 1;
     panel.serial.answering = true;
     if (Trouble(trouble) != Trouble::ReceiverSilent)
-        panel.form->openButton()->click();
+        panel.window->openButton()->click();
     stepVolume(panel);
     QVERIFY(!tinted(panel));
     QVERIFY(!box->toolTip().contains(reason));
     QVERIFY(box->toolTip().contains(box->text()));
     // No new control shows the state.
-    QCOMPARE(panel.form->findChildren<QWidget *>().size(), controls);
+    QCOMPARE(panel.window->findChildren<QWidget *>().size(), controls);
 }
 
 QTEST_MAIN(TestHints)

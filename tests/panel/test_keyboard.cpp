@@ -32,15 +32,6 @@ private slots:
 
 namespace {
 
-QString propertyStream(int property, int value)
-{
-    auto digits = [](int n) {
-        return (n >= 10 ? QString::number(48 + n / 10) + ' ' : QString()) +
-               QString::number(48 + n % 10);
-    };
-    return "112 | " + digits(property) + " 13 | " + digits(value) + " 13 |";
-}
-
 QWidget *focused()
 {
     return QApplication::focusWidget();
@@ -74,21 +65,23 @@ void TestKeyboard::tabReachesEveryControlInOrder()
     PanelFixture panel;
     panel.start();
     QVERIFY(panel.showActive());
-    QStringList expected{"CommandCOM1", "Text5", "HScroll17"};
+    const PanelWindow &window = *panel.window;
+    QList<QWidget *> order{window.openButton(), window.portBox(), window.slider(0)};
     for (const Band band : Bands) {
-        const bool fm = band == Band::FM;
+        const SlotGrid &grid = window.slotGrid(band);
         // Frequency and name row by row, then the tune buttons.
-        for (int index = 0; index < SlotCount; ++index) {
-            for (const char *column :
-                 fm ? std::array{"Text1", "Text2"} : std::array{"Text3", "Text4"})
-                expected << QString("%1(%2)").arg(column).arg(index);
-        }
         for (int index = 0; index < SlotCount; ++index)
-            expected << QString("%1(%2)").arg(fm ? "Command1" : "Command2").arg(index);
-        expected << (fm ? "Command3" : "Command4");
-        for (int row = fm ? 1 : 9, last = row + 7; row <= last; ++row)
-            expected << QString("HScroll%1").arg(row);
+            order << grid.frequencyBox(index) << grid.nameBox(index);
+        for (int index = 0; index < SlotCount; ++index)
+            order << grid.tuneButton(index);
+        order << window.memoryButton(band);
+        for (int property = band == Band::FM ? 1 : 9, last = property + 7; property <= last;
+             ++property)
+            order << window.slider(property);
     }
+    QStringList expected;
+    for (const QWidget *widget : std::as_const(order))
+        expected << nameOf(widget);
     QStringList reached{nameOf(focused())};
     for (qsizetype i = 1; i < expected.size(); ++i) {
         pressTab();
@@ -97,7 +90,7 @@ void TestKeyboard::tabReachesEveryControlInOrder()
     QCOMPARE(reached, expected);
     // Round again to "Open".
     pressTab();
-    QCOMPARE(nameOf(focused()), "CommandCOM1");
+    QCOMPARE(focused(), window.openButton());
     QVERIFY(panel.serial.calls.isEmpty());
 }
 
@@ -138,15 +131,15 @@ void TestKeyboard::keysOnTheFocusedSlider()
     panel.start();
     QVERIFY(panel.showActive());
     pressTab(tabs);
-    QCOMPARE(focused(), panel.form->slider(property));
+    QCOMPARE(focused(), panel.window->slider(property));
     QTest::keyClick(keyboard(), Qt::Key(key));
     QCOMPARE(panel.serial.stream(), propertyStream(property, value));
-    QCOMPARE(panel.form->valueLabel(property)->text(), caption);
+    QCOMPARE(panel.window->valueLabel(property)->text(), caption);
     // The next key is the next exchange, from the new value.
     panel.serial.calls.clear();
     QTest::keyClick(keyboard(), Qt::Key(key));
     const ReceiverProperty &row = ReceiverProperties::at(property);
-    const int next = row.valueAt(panel.form->slider(property)->value());
+    const int next = row.valueAt(panel.window->slider(property)->value());
     if (next == value)
         QVERIFY2(panel.serial.calls.isEmpty(), "a key at the end of the range sends nothing");
     else
@@ -158,7 +151,7 @@ void TestKeyboard::clickGivesASliderTheFocus()
     PanelFixture panel;
     panel.start();
     QVERIFY(panel.showActive());
-    QScrollBar *stereo = panel.form->slider(2);
+    QScrollBar *stereo = panel.window->slider(2);
     // Just left of the right arrow: the track, a step to the right.
     QTest::mouseClick(stereo, Qt::LeftButton, {},
                       QPoint(stereo->width() - 20, stereo->height() / 2));
@@ -212,7 +205,7 @@ void TestKeyboard::enterInAFrequencyBoxTunes()
     QVERIFY(panel.showActive());
     panel.frequencyBox(Band::AM, 2)->setText("1008");
     panel.frequencyBox(Band::AM, 3)->setText("1422");
-    panel.find<QPushButton>("Command2", 2)->click();
+    panel.window->slotGrid(Band::AM).tuneButton(2)->click();
     const QStringList byButton = panel.serial.calls;
     QVERIFY(!byButton.isEmpty());
     panel.serial.calls.clear();
@@ -244,13 +237,11 @@ void TestKeyboard::portListOpens()
     PanelFixture panel;
     const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     const QString longest = byId + " \u2014 FT232R USB UART on ttyUSB0";
-    panel.form->portSource = [byId] {
-        return QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"},
-                                {byId, "FT232R USB UART on ttyUSB0"}};
-    };
+    panel.window->ports =
+        QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}, {byId, "FT232R USB UART on ttyUSB0"}};
     panel.start();
     QVERIFY(panel.showActive());
-    QLineEdit *box = panel.form->portBox();
+    QLineEdit *box = panel.window->portBox();
     box->setText(holding);
     QAbstractItemView *list = box->completer()->popup();
     if (how == "click") {
@@ -289,7 +280,7 @@ void TestKeyboard::enterInThePortBoxOpens()
     panel.start();
     QVERIFY(panel.showActive());
     pressTab();
-    QCOMPARE(focused(), panel.form->portBox());
+    QCOMPARE(focused(), panel.window->portBox());
     QTest::keyClick(keyboard(), Qt::Key_A, Qt::ControlModifier);
     for (const char c : QByteArray("ttyUSB3"))
         QTest::keyClick(keyboard(), c);
@@ -306,8 +297,8 @@ void TestKeyboard::ctrlQClosesAsTheCloseBoxDoes()
     QVERIFY(panel.showActive());
     pressTab(2);
     QTest::keyClick(keyboard(), Qt::Key_Q, Qt::ControlModifier);
-    QTRY_VERIFY(!panel.form->isVisible());
-    QVERIFY(panel.form->isShutDown());
+    QTRY_VERIFY(!panel.window->isVisible());
+    QVERIFY(panel.window->isShutDown());
     QCOMPARE(panel.serial.calls, QStringList{"CLOSECOM"});
     QVERIFY(QFile::exists(panel.path("Trelmofreq.ini")));
     QVERIFY(QFile::exists(panel.path("COM.ini")));
@@ -322,14 +313,14 @@ void TestKeyboard::runStartedByAClickKeepsTheFocusOffTheSliders()
     panel.start();
     QVERIFY(panel.showActive());
     panel.frequencyBox(Band::FM, 0)->setText("98500");
-    QPushButton *memory = panel.form->memoryButton(Band::FM);
+    QPushButton *memory = panel.window->memoryButton(Band::FM);
     QStringList focusAtEventRuns;
     panel.serial.onReadString = [&] {
         QTimer::singleShot(0, [&] { focusAtEventRuns << nameOf(focused()); });
     };
     QTest::mouseClick(memory, Qt::LeftButton);
     QVERIFY(!panel.serial.callsOf("SENDBYTE 110").isEmpty());
-    QVERIFY(!focusAtEventRuns.contains("HScroll1"));
+    QVERIFY(!focusAtEventRuns.contains(nameOf(panel.window->slider(1))));
     QCOMPARE(focused(), memory);
     panel.serial.onReadString = {};
     panel.serial.calls.clear();

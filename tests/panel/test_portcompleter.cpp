@@ -1,5 +1,6 @@
 #include "portcompleter.h"
 #include "pseudoterminal.h"
+#include "serialports.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -250,11 +251,11 @@ void TestPortCompleter::stableNames()
     QVERIFY(QFile::link("../../ttyUSB7", folder + "/usb-Test_Adapter-if00-port10"));
     QVERIFY(QFile::link("../../ttyUSB7", folder + "/usb-Test_Adapter-if00-port2"));
 
-    const QList<PortEntry> entries = PortCompleter::stableNames(folder);
+    const QList<PortEntry> entries = SerialPorts::stableNames(folder);
     QCOMPARE(entries, QList<PortEntry>(
                           {{folder + "/usb-Test_Adapter-if00-port2", "stable name of ttyUSB7"},
                            {folder + "/usb-Test_Adapter-if00-port10", "stable name of ttyUSB7"}}));
-    QVERIFY(PortCompleter::stableNames(dev.filePath("no-such-folder")).isEmpty());
+    QVERIFY(SerialPorts::stableNames(dev.filePath("no-such-folder")).isEmpty());
 #else
     QSKIP("the links of /dev/serial/by-id are made by udev");
 #endif
@@ -308,7 +309,7 @@ void TestPortCompleter::defaultSourceWithPseudoTerminal()
     QVERIFY(pty.isOpen());
     const QString slave = pty.slavePath();
 
-    const QList<PortEntry> entries = PortCompleter::systemPorts();
+    const QList<PortEntry> entries = SerialPorts::available();
     QStringList names;
     for (const PortEntry &entry : entries) {
         QVERIFY(!entry.name.isEmpty());
@@ -323,7 +324,7 @@ void TestPortCompleter::defaultSourceWithPseudoTerminal()
     qInfo("system ports: %s; the pseudo-terminal %s is %s", qPrintable(names.join(", ")),
           qPrintable(slave), ptyListed ? "listed" : "not listed by QSerialPortInfo");
 
-    PortBox port(PortCompleter::systemPorts);
+    PortBox port(SerialPorts::available);
     QVERIFY(port.focusBox());
     QCOMPARE(port.completer->entries().size(), entries.size());
 #else

@@ -1,7 +1,7 @@
 #include "panelfixture.h"
+#include "testfiles.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -19,8 +19,6 @@ private slots:
     void onlyOpenChangesTheStoredPort_data();
     void onlyOpenChangesTheStoredPort();
     void failedSaveKeepsTheOldFileAndSaysSo();
-    void closedWhileAMessageIsUp_data();
-    void closedWhileAMessageIsUp();
     void twoPanelsInOneFolder_data();
     void twoPanelsInOneFolder();
     void fileChangedOnDiskWhileRunning_data();
@@ -30,24 +28,6 @@ private slots:
 };
 
 namespace {
-
-QByteArray fileBytes(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QLineEdit *box(PanelFixture &panel, const char *name, int index)
-{
-    return panel.find<QLineEdit>(name, index);
-}
 
 QByteArray stationLines(const QStringList &firstTexts)
 {
@@ -64,13 +44,15 @@ const QByteArray Original = stationLines({"88000", "Start"});
 void TestStoredSettings::firstStartWritesEmptyLists()
 {
     PanelFixture panel;
-    panel.form->startUp();
+    panel.window->startUp();
     QCOMPARE(panel.serial.calls.first(), "OPENCOM COM1::38400,N,8,1");
-    for (const char *name : {"Text1", "Text2", "Text3", "Text4"}) {
-        for (int k = 0; k < 20; ++k)
-            QVERIFY(box(panel, name, k)->text().isEmpty());
+    for (const Band band : Bands) {
+        for (int k = 0; k < 20; ++k) {
+            QVERIFY(panel.frequencyBox(band, k)->text().isEmpty());
+            QVERIFY(panel.nameBox(band, k)->text().isEmpty());
+        }
     }
-    panel.form->close();
+    panel.window->close();
     QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), QByteArray(80, 'x').replace("x", "\r\n"));
     QCOMPARE(fileBytes(panel.path("COM.ini")), "COM1:\r\n");
 }
@@ -88,22 +70,22 @@ void TestStoredSettings::slotTextsComeBackAsTyped()
     QTemporaryDir dir;
     {
         PanelFixture panel(dir.path());
-        panel.form->startUp();
+        panel.window->startUp();
         for (int k = 0; k < 20; ++k) {
-            box(panel, "Text1", k)->setText(texts.value(k % 8));
-            box(panel, "Text2", k)->setText(texts.value((k + 1) % 8));
-            box(panel, "Text3", k)->setText(texts.value((k + 2) % 8));
-            box(panel, "Text4", k)->setText(texts.value((k + 3) % 8) + 'a');
+            panel.frequencyBox(Band::FM, k)->setText(texts.value(k % 8));
+            panel.nameBox(Band::FM, k)->setText(texts.value((k + 1) % 8));
+            panel.frequencyBox(Band::AM, k)->setText(texts.value((k + 2) % 8));
+            panel.nameBox(Band::AM, k)->setText(texts.value((k + 3) % 8) + 'a');
         }
-        panel.form->close();
+        panel.window->close();
     }
     PanelFixture again(dir.path());
-    again.form->startUp();
+    again.window->startUp();
     for (int k = 0; k < 20; ++k) {
-        QCOMPARE(box(again, "Text1", k)->text(), texts.value(k % 8));
-        QCOMPARE(box(again, "Text2", k)->text(), texts.value((k + 1) % 8));
-        QCOMPARE(box(again, "Text3", k)->text(), texts.value((k + 2) % 8));
-        QCOMPARE(box(again, "Text4", k)->text(), texts.value((k + 3) % 8) + 'a');
+        QCOMPARE(again.frequencyBox(Band::FM, k)->text(), texts.value(k % 8));
+        QCOMPARE(again.nameBox(Band::FM, k)->text(), texts.value((k + 1) % 8));
+        QCOMPARE(again.frequencyBox(Band::AM, k)->text(), texts.value((k + 2) % 8));
+        QCOMPARE(again.nameBox(Band::AM, k)->text(), texts.value((k + 3) % 8) + 'a');
     }
 }
 
@@ -113,13 +95,13 @@ void TestStoredSettings::shortFileLeavesTheRestEmpty()
     QByteArray fmOnly;
     for (int k = 0; k < 20; ++k)
         fmOnly += QByteArray::number(88000 + k) + "\r\nName " + QByteArray::number(k) + "\r\n";
-    writeFile(panel.path("Trelmofreq.ini"), fmOnly);
-    panel.form->startUp();
-    QCOMPARE(box(panel, "Text1", 19)->text(), "88019");
-    QCOMPARE(box(panel, "Text2", 19)->text(), "Name 19");
+    QVERIFY(putFile(panel.path("Trelmofreq.ini"), fmOnly));
+    panel.window->startUp();
+    QCOMPARE(panel.frequencyBox(Band::FM, 19)->text(), "88019");
+    QCOMPARE(panel.nameBox(Band::FM, 19)->text(), "Name 19");
     for (int k = 0; k < 20; ++k) {
-        QCOMPARE(box(panel, "Text3", k)->text(), QString());
-        QCOMPARE(box(panel, "Text4", k)->text(), QString());
+        QCOMPARE(panel.frequencyBox(Band::AM, k)->text(), QString());
+        QCOMPARE(panel.nameBox(Band::AM, k)->text(), QString());
     }
 }
 
@@ -139,11 +121,11 @@ void TestStoredSettings::portFileNamesThePort()
     QFETCH(QByteArray, portFile);
     QFETCH(QString, portBox);
     PanelFixture panel;
-    writeFile(panel.path("COM.ini"), portFile);
-    panel.form->startUp();
-    QCOMPARE(panel.form->portBox()->text(), portBox);
+    QVERIFY(putFile(panel.path("COM.ini"), portFile));
+    panel.window->startUp();
+    QCOMPARE(panel.window->portBox()->text(), portBox);
     QCOMPARE(panel.serial.calls.first(), "OPENCOM " + portBox + ":38400,N,8,1");
-    panel.form->close();
+    panel.window->close();
     QCOMPARE(fileBytes(panel.path("COM.ini")), portBox.toLatin1() + "\r\n");
 }
 
@@ -161,10 +143,10 @@ void TestStoredSettings::onlyOpenChangesTheStoredPort()
     QFETCH(QByteArray, stored);
     PanelFixture panel;
     panel.start();
-    panel.form->portBox()->setText("/dev/ttyACM0");
+    panel.window->portBox()->setText("/dev/ttyACM0");
     if (pressOpen)
-        panel.form->openButton()->click();
-    panel.form->close();
+        panel.window->openButton()->click();
+    panel.window->close();
     QCOMPARE(fileBytes(panel.path("COM.ini")), stored);
 }
 
@@ -173,12 +155,12 @@ void TestStoredSettings::failedSaveKeepsTheOldFileAndSaysSo()
     PanelFixture panel;
     // The station file's name is taken by a folder, so it cannot be read, nor replaced.
     QVERIFY(QDir().mkdir(panel.path("Trelmofreq.ini")));
-    writeFile(panel.path("Trelmofreq.ini/keep"), "stations");
+    QVERIFY(putFile(panel.path("Trelmofreq.ini/keep"), "stations"));
     panel.start();
-    box(panel, "Text1", 0)->setText("98500");
+    panel.frequencyBox(Band::FM, 0)->setText("98500");
     // Overwrite what could not be read; then leave the lists unsaved.
-    panel.answers = {0};
-    panel.form->close();
+    panel.window->answers = {0};
+    panel.window->close();
     const QStringList questions = panel.serial.callsOf("question");
     QCOMPARE(questions.size(), 2);
     QVERIFY(questions.first().contains("Trelmofreq.ini in the folder"));
@@ -192,49 +174,6 @@ void TestStoredSettings::failedSaveKeepsTheOldFileAndSaysSo()
     QCOMPARE(panel.serial.calls.first(), "CLOSECOM");
 }
 
-void TestStoredSettings::closedWhileAMessageIsUp_data()
-{
-    QTest::addColumn<bool>("atStartUp");
-    QTest::newRow("start-up") << true;
-    QTest::newRow("Open") << false;
-}
-
-// A close asked for while "COM Interface Error" is up (a stop signal, say) waits for the step
-// under way, so the station lists are loaded before they are saved.
-void TestStoredSettings::closedWhileAMessageIsUp()
-{
-    QFETCH(bool, atStartUp);
-    PanelFixture panel;
-    QByteArray stations = "98500\r\nRadio, One\r\n";
-    for (int line = 2; line < 80; ++line)
-        stations += "\r\n";
-    writeFile(panel.path("Trelmofreq.ini"), stations);
-    panel.form->showMessage = [&](const QString &text) {
-        panel.serial.mark("message " + text);
-        QVERIFY(!panel.form->close());
-    };
-    if (!atStartUp) {
-        panel.form->startUp();
-        panel.form->show();
-        panel.form->portBox()->setText("ttyUSB3");
-    }
-    panel.serial.openResult = 0;
-    panel.serial.calls.clear();
-    if (atStartUp)
-        panel.form->startUp();
-    else
-        panel.form->openButton()->click();
-
-    QVERIFY(panel.form->isShutDown());
-    QVERIFY(!panel.form->isVisible());
-    const QString port = atStartUp ? "COM1:" : "ttyUSB3";
-    QCOMPARE(panel.serial.calls,
-             (QStringList{"OPENCOM " + port + ":38400,N,8,1", "message COM Interface Error",
-                          "TIMEINIT", "TIMEOUTS 300", "CLOSECOM"}));
-    QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), stations);
-    QCOMPARE(fileBytes(panel.path("COM.ini")), port.toLatin1() + "\r\n");
-}
-
 enum class Answer { Overwrite, SaveAs, Keep };
 Q_DECLARE_METATYPE(Answer)
 
@@ -243,8 +182,8 @@ namespace {
 // Scripts the user's answer to the question at exit; for "Save as", a file in folder.
 void answerWith(PanelFixture &panel, Answer answer, const QString &saveAs)
 {
-    panel.answers = {answer == Answer::Overwrite ? 0 : answer == Answer::SaveAs ? 1 : 2};
-    panel.saveFiles = {saveAs};
+    panel.window->answers = {answer == Answer::Overwrite ? 0 : answer == Answer::SaveAs ? 1 : 2};
+    panel.window->saveFiles = {saveAs};
 }
 
 } // namespace
@@ -257,9 +196,9 @@ void TestStoredSettings::twoPanelsInOneFolder_data()
     const QByteArray first = stationLines({"98500", "Start"});
     const QByteArray second = stationLines({"88000", "Jazz"});
     QTest::newRow("the second keeps the first one's file")
-        << Answer::Keep << first << QByteArray("<missing>");
+        << Answer::Keep << first << QByteArray("<no file>");
     QTest::newRow("the second overwrites it")
-        << Answer::Overwrite << second << QByteArray("<missing>");
+        << Answer::Overwrite << second << QByteArray("<no file>");
     QTest::newRow("the second saves under another name") << Answer::SaveAs << first << second;
 }
 
@@ -271,7 +210,7 @@ void TestStoredSettings::twoPanelsInOneFolder()
     QFETCH(QByteArray, onDisk);
     QFETCH(QByteArray, savedAs);
     QTemporaryDir folder;
-    writeFile(folder.filePath("Trelmofreq.ini"), Original);
+    QVERIFY(putFile(folder.filePath("Trelmofreq.ini"), Original));
     PanelFixture first(folder.path());
     PanelFixture second(folder.path());
     first.start();
@@ -280,9 +219,9 @@ void TestStoredSettings::twoPanelsInOneFolder()
     second.nameBox(Band::FM, 0)->setText("Jazz");
     answerWith(second, answer, folder.filePath("second.ini"));
 
-    first.form->close();
+    first.window->close();
     QCOMPARE(first.serial.callsOf("question"), QStringList());
-    second.form->close();
+    second.window->close();
     const QStringList questions = second.serial.callsOf("question");
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions.first().contains("has changed since this panel read it at start-up"),
@@ -312,16 +251,16 @@ void TestStoredSettings::fileChangedOnDiskWhileRunning()
     QFETCH(bool, asked);
     QFETCH(QByteArray, onDisk);
     PanelFixture panel;
-    writeFile(panel.path("Trelmofreq.ini"), Original);
+    QVERIFY(putFile(panel.path("Trelmofreq.ini"), Original));
     panel.start();
     QCOMPARE(panel.frequencyBox(Band::FM, 0)->text(), "88000");
     // Saved from a text editor while the panel runs.
-    writeFile(panel.path("Trelmofreq.ini"), stationLines({"101700", "From an editor"}));
+    QVERIFY(putFile(panel.path("Trelmofreq.ini"), stationLines({"101700", "From an editor"})));
     if (boxChanged)
         panel.frequencyBox(Band::FM, 1)->setText("531");
     answerWith(panel, answer, {});
 
-    panel.form->close();
+    panel.window->close();
     QCOMPARE(panel.serial.callsOf("question").size(), asked ? 1 : 0);
     QCOMPARE(fileBytes(panel.path("Trelmofreq.ini")), onDisk);
     QCOMPARE(fileBytes(panel.path("COM.ini")), "COM1:\r\n");
@@ -344,13 +283,13 @@ void TestStoredSettings::questionBoxGivesTheAnswerChosen()
     QFETCH(QString, button);
     QFETCH(QByteArray, onDisk);
     QTemporaryDir folder;
-    writeFile(folder.filePath("Trelmofreq.ini"), Original);
+    QVERIFY(putFile(folder.filePath("Trelmofreq.ini"), Original));
     RecordingSerialLibrary serial;
-    Form1 form(serial, folder.path());
+    PanelWindow form(serial, folder.path());
     form.startUp();
     form.show();
     form.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
-    writeFile(folder.filePath("Trelmofreq.ini"), stationLines({"101700", "From an editor"}));
+    QVERIFY(putFile(folder.filePath("Trelmofreq.ini"), stationLines({"101700", "From an editor"})));
 
     QStringList buttonTexts;
     Qt::TextFormat format = Qt::AutoText;

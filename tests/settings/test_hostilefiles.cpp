@@ -346,8 +346,8 @@ void TestHostileFiles::folderTakingNoNewFile()
     QFETCH(bool, saved);
     QFETCH(bool, inPlace);
     const QString folder = pathOf(u"folder"_s);
-    const QString path = folder + u'/' + StationFile::FileName;
-    QVERIFY(QDir().mkdir(folder));
+    const QString path = stationFileInNewFolder(folder);
+    QVERIFY2(!path.isEmpty(), qPrintable(folder));
     QVERIFY(putFile(path, numberedLines(80)));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), fileMayBeWritten ? 0666 : 0444) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderTakesNewFiles ? 0777 : 0555) == 0);

@@ -166,12 +166,12 @@ void TestSaveFaults::failedSaveKeepsOldFile_data()
 
 void TestSaveFaults::failedSaveKeepsOldFile()
 {
+    const QString folder = pathOf(u"folder"_s);
+    const QString path = stationFileInNewFolder(folder);
+    QVERIFY2(!path.isEmpty(), qPrintable(folder));
     QFETCH(Failure, failure);
     QFETCH(bool, inPlace);
     QFETCH(QString, left);
-    const QString folder = pathOf(u"folder"_s);
-    const QString path = folder + u'/' + StationFile::FileName;
-    QVERIFY(QDir().mkdir(folder));
     if (failure == Failure::FullDisk) {
         if (geteuid() != 0)
             QSKIP("only root may mount a small file system");
@@ -271,8 +271,8 @@ void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
                            ? qEnvironmentVariableIntValue("TRELMO_KILL_ROUNDS")
                            : 300;
     const QString folder = pathOf(u"folder"_s);
-    const QString path = folder + u'/' + StationFile::FileName;
-    QVERIFY(QDir().mkdir(folder));
+    const QString path = stationFileInNewFolder(folder);
+    QVERIFY2(!path.isEmpty(), qPrintable(folder));
     // Two lists of different lengths, long enough that a save takes a while.
     QStringList first, second;
     for (int i = 0; i < StationFile::LineCount; ++i) {

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include "unprivileged.h"
@@ -90,16 +91,21 @@ void TestSettings::roundTrip_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty") << u""_s << u""_s;
-    QTest::newRow("comma") << u"WDR 2, Ruhr"_s << u"WDR 2, Ruhr"_s;
-    QTest::newRow("commas only") << u",,"_s << u",,"_s;
-    QTest::newRow("leading blank") << u"  98.5"_s << u"  98.5"_s;
-    QTest::newRow("blanks only") << u"   "_s << u"   "_s;
-    QTest::newRow("quote at start") << u"\"Rock\" FM"_s << u"\"Rock\" FM"_s;
-    QTest::newRow("quote inside") << u"Radio \"Eins\""_s << u"Radio \"Eins\""_s;
-    QTest::newRow("lone quote") << u"\""_s << u"\""_s;
-    QTest::newRow("tab") << u"\tA"_s << u"\tA"_s;
-    QTest::newRow("code page above 127") << u"Süd é €"_s << u"Süd é €"_s;
+    // Texts that read back as they stand.
+    const std::pair<const char *, QString> kept[] = {
+        {"empty", u""_s},
+        {"comma", u"WDR 2, Ruhr"_s},
+        {"commas only", u",,"_s},
+        {"leading blank", u"  98.5"_s},
+        {"blanks only", u"   "_s},
+        {"quote at start", u"\"Rock\" FM"_s},
+        {"quote inside", u"Radio \"Eins\""_s},
+        {"lone quote", u"\""_s},
+        {"tab", u"\tA"_s},
+        {"code page above 127", u"Süd é €"_s},
+    };
+    for (const auto &[row, text] : kept)
+        QTest::newRow(row) << text << text;
     QTest::newRow("outside the code page") << u"Радио Ω"_s << u"????? ?"_s;
     QTest::newRow("outside the basic plane") << u"FM 📻"_s << u"FM ?"_s;
     QTest::newRow("line ends inside") << u"a\r\nb\rc\nd"_s << u"a??b?c?d"_s;

@@ -111,8 +111,8 @@ void TestUserFolders::folders()
     const EnvironmentSetting configSetting("XDG_CONFIG_HOME", configHome);
     const EnvironmentSetting cacheSetting("XDG_CACHE_HOME", cacheHome);
     QString error;
-    QCOMPARE(UserFolders::configFolder(&error), config);
-    QCOMPARE(UserFolders::cacheFolder(&error), cache);
+    QCOMPARE(UserFolders::configFolder(&error), std::optional<QString>(config));
+    QCOMPARE(UserFolders::cacheFolder(&error), std::optional<QString>(cache));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 

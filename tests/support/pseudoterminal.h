@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seriallibrary.h"
+
 #include <QByteArray>
 #include <QString>
 #include <termios.h>
@@ -18,7 +20,7 @@ public:
     bool isOpen() const { return m_master >= 0 && m_slave >= 0; }
     // The device a serial library opens, such as /dev/pts/3.
     QString slavePath() const { return QString::fromLocal8Bit(m_name); }
-    QByteArray connectString(const char *settings = "38400,N,8,1") const
+    QByteArray connectString(const char *settings = SerialLibrary::LineSettings) const
     {
         return m_name + ':' + settings;
     }

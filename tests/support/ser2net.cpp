@@ -72,8 +72,7 @@ bool Ser2net::start(const Options &options, QString *error)
     }
     QFile file(m_dir.filePath(QStringLiteral("ser2net.yaml")));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(file.fileName());
+        *error = QStringLiteral("cannot write %1").arg(file.fileName());
         return false;
     }
     file.close();
@@ -95,8 +94,7 @@ bool Ser2net::launch(QString *error)
                      m_dir.filePath(QStringLiteral("ser2net.yaml")), QStringLiteral("-P"),
                      m_dir.filePath(QStringLiteral("ser2net.pid"))});
     if (!m_process.waitForStarted(5000)) {
-        if (error)
-            *error = QStringLiteral("ser2net did not start: %1").arg(m_process.errorString());
+        *error = QStringLiteral("ser2net did not start: %1").arg(m_process.errorString());
         return false;
     }
     const QDeadlineTimer deadline(5000);
@@ -108,9 +106,8 @@ bool Ser2net::launch(QString *error)
             return true;
         QThread::msleep(10);
     }
-    if (error)
-        *error = QStringLiteral("ser2net does not listen: %1")
-                     .arg(QString::fromLocal8Bit(m_process.readAll()));
+    *error = QStringLiteral("ser2net does not listen: %1")
+                 .arg(QString::fromLocal8Bit(m_process.readAll()));
     kill();
     return false;
 }

@@ -28,11 +28,11 @@ public:
     Ser2net &operator=(const Ser2net &) = delete;
 
     // Writes the configuration, starts ser2net and waits until its accepters listen.
-    bool start(const Options &options, QString *error = nullptr);
+    bool start(const Options &options, QString *error);
     // Ends it at once, as a crash or a pulled cable would, and waits until it has gone.
     void kill();
     // Starts it again with the same configuration and ports.
-    bool restart(QString *error = nullptr);
+    bool restart(QString *error);
 
     QString telnetName() const;
     QString rawName() const;

@@ -1,5 +1,31 @@
 # Helpers for the tests written in sh, read with ". shelltest.sh". A script that uses them
-# defines fail() (which says what went wrong and exits) and a folder of its own in $work.
+# makes a folder of its own in $work; the programs it starts write their logs there as
+# NAME.log.
+
+# Says what went wrong and what each program wrote into its log, and exits. A script may
+# define a fail() of its own after reading this file.
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && sed "s|^|  $(basename "$log" .log): |" "$log"
+    done
+    exit 1
+}
+
+# Sends signal $1 to each process whose id follows; an empty id (never started, or already
+# ended) is passed over.
+end_processes() {
+    signal="$1"
+    shift
+    for pid in "$@"; do
+        if [ -n "$pid" ]; then kill "-$signal" "$pid" 2>/dev/null || true; fi
+    done
+}
+
+# Writes the port file into folder $1, naming the port $2 as the panel saves it.
+write_port_file() {
+    printf '%s\r\n' "$2" >"$1/COM.ini"
+}
 
 # Exits with a message when one of the named programs is missing.
 need_tools() {
@@ -26,8 +52,12 @@ await() {
 
 # Starts an Xvfb of its own (-displayfd lets the server take a free display number and tell
 # it) with a screen of size $1 (for example 1024x768x24); sets xvfb_pid and exports DISPLAY.
+# An X server resets when its last client leaves and drops the connections it has accepted
+# but not yet set up: a program starting while a poll (xdotool) disconnects would fail with
+# "could not connect to display". A desktop always has clients; -noreset gives the tests that.
 start_xvfb() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1" 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$1" 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb_pid=$!
     await "Xvfb did not start: $(cat "$work/xvfb.log")" xvfb_told_its_display
     DISPLAY=":$(cat "$work/display")"

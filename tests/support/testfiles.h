@@ -1,8 +1,10 @@
 #pragma once
 
+#include "portfile.h"
 #include "stationfile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -25,6 +27,23 @@ inline bool putFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Makes the folder and gives the path of the station file in it; empty when it cannot.
+inline QString stationFileInNewFolder(const QString &folder)
+{
+    return QDir().mkdir(folder) ? QDir(folder).filePath(StationFile::FileName) : QString();
+}
+
+// Puts a port file naming portName into folder, as the panel saves one; false (with the reason
+// as a warning) when it cannot.
+inline bool putPortFile(const QString &folder, const QString &portName)
+{
+    QString error;
+    if (PortFile::write(QDir(folder).filePath(PortFile::FileName), portName, &error))
+        return true;
+    qWarning("%s", qPrintable(error));
+    return false;
 }
 
 // The texts filled up with empty ones to the station file's eighty lines.

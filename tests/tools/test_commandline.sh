@@ -13,6 +13,8 @@ build="$2"
 radio="$build/app/trelmo-radio"
 sim="$build/tools/trelmo-sim"
 ctl="$build/ctl/trelmo-ctl"
+# shellcheck source=../support/shelltest.sh
+. "$top/tests/support/shelltest.sh"
 
 work="$(mktemp -d)"
 panel_pid=""
@@ -99,7 +101,7 @@ saved_in() {
 # A port file in the folder given, naming a port that does not exist.
 no_port_in() {
     mkdir -p "$1"
-    printf '%s\r\n' "$work/no-such-port" >"$1/COM.ini"
+    write_port_file "$1" "$work/no-such-port"
 }
 
 # Too few file descriptors: the panel says so and ends at once, instead of aborting in the

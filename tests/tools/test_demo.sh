@@ -14,12 +14,6 @@ build="$2"
 # shellcheck source=../support/shelltest.sh
 . "$top/tests/support/shelltest.sh"
 
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/demo.log" ] && sed 's/^/  demo: /' "$work/demo.log"
-    exit 1
-}
-
 need_tools Xvfb xdotool
 
 work="$(mktemp -d)"
@@ -29,9 +23,7 @@ panel_pid=""
 sim_pid=""
 # shellcheck disable=SC2317 # run by the trap
 clean_up() {
-    for pid in "$demo_pid" "$panel_pid" "$sim_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
-    done
+    end_processes TERM "$demo_pid" "$panel_pid" "$sim_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap clean_up EXIT

@@ -11,12 +11,6 @@ sim="$build/tools/trelmo-sim"
 # shellcheck source=../support/shelltest.sh
 . "$(dirname "$0")/../support/shelltest.sh"
 
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/panel.log" ] && sed 's/^/  panel: /' "$work/panel.log"
-    exit 1
-}
-
 need_tools Xvfb xdotool
 
 work="$(mktemp -d)"
@@ -25,9 +19,7 @@ sim_pid=""
 panel_pid=""
 # shellcheck disable=SC2317 # run by the trap
 clean_up() {
-    for pid in "$panel_pid" "$sim_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
-    done
+    end_processes KILL "$panel_pid" "$sim_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap clean_up EXIT
@@ -39,7 +31,7 @@ start_xvfb 1024x768x24
 sim_pid=$!
 await "the receiver's link did not appear" test -L "$work/receiver"
 mkdir "$work/settings"
-printf '%s\r\n' "$work/receiver" >"$work/settings/COM.ini"
+write_port_file "$work/settings" "$work/receiver"
 stations="$(printf '98500\r\nOnly copy\r\n')"
 printf '%s\r\n' "$stations" >"$work/settings/Trelmofreq.ini"
 

@@ -1,4 +1,5 @@
 #include "simreceiver.h"
+#include "simstart.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -160,8 +161,7 @@ void TestSim::answersLetterAndEachLine()
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QList<QByteArray>, lines);
     SimReceiver sim;
-    QString error;
-    QVERIFY2(sim.start(&error), qPrintable(error));
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.fd() >= 0);
     QVERIFY(!sim.waitForCommands(1, 50));
@@ -194,7 +194,7 @@ void TestSim::answersLetterAndEachLine()
 void TestSim::parsesCommandsFromOneBurst()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.send("p0\r62\rf531\rn1\r88.5\rm2\r1602\rTalk\rp9\r:0\r"));
     QVERIFY(sim.waitForCommands(5, 2000));
@@ -239,7 +239,7 @@ void TestSim::replyShapes()
     QFETCH(SimReceiver::Options, options);
     QFETCH(QByteArray, expected);
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.send("f"));
     QVERIFY(port.send("531\r"));
@@ -254,7 +254,7 @@ void TestSim::faultReplies()
     SimReceiver::Options options;
     options.garbage = true;
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.send("x"));
     const QByteArray garbage = port.readFor(300);
@@ -294,7 +294,7 @@ void TestSim::replyDelayIsHonoured()
     QFETCH(SimReceiver::Options, options);
     QFETCH(int, lateMs);
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     const qint64 sentUs = SimReceiver::nowUs();
     QVERIFY(port.send("f"));
@@ -321,7 +321,7 @@ void TestSim::pacedBytesCrossOneAtATime()
     options.paced = true;
     options.latencyMs = latencyMs;
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.send("f"));
     QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
@@ -359,7 +359,7 @@ void TestSim::stopsReadingUntilToldAgain()
     SimReceiver::Options options;
     options.stopReadingAfterBytes = 1;
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.send("f"));
     QCOMPARE(port.read(4, 2000), QByteArray("OK\r\n"));
@@ -406,7 +406,7 @@ void TestSim::unsolicitedBytes()
     QFETCH(SimReceiver::Options, options);
     QFETCH(int, atLeast);
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     const QByteArray in = port.read(atLeast, 5000);
     QVERIFY(in.size() >= atLeast);
@@ -429,7 +429,7 @@ void TestSim::vanishHangsUpTheLine()
     SimReceiver::Options options;
     options.vanishAfterCommands = afterCommands;
     SimReceiver sim(options);
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     std::optional<SlaveEnd> port(std::in_place, sim.slavePath());
     QVERIFY(port->fd() >= 0);
     if (afterCommands == 0) {
@@ -522,7 +522,7 @@ void TestSim::programPrintsCommandsAndRemovesLink()
 void TestSim::historyStaysBounded()
 {
     SimReceiver sim;
-    QVERIFY(sim.start());
+    QVERIFY(simStarted(sim));
     SlaveEnd port(sim.slavePath());
     QVERIFY(port.fd() >= 0);
     const qint64 total = 3 * SimReceiver::HistoryBytes;

@@ -1,0 +1,7 @@
+#include "descriptorlimit.h"
+
+// Only POSIX systems keep a limit of open files per process.
+bool DescriptorLimit::ensure(QString *)
+{
+    return true;
+}

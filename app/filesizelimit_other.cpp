@@ -1,0 +1,3 @@
+#include "filesizelimit.h"
+
+void FileSizeLimit::letWritesFail() {}

@@ -1,0 +1,8 @@
+#include "filesizelimit.h"
+
+#include <csignal>
+
+void FileSizeLimit::letWritesFail()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}

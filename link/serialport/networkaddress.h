@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A serial port on another computer, named like rfc2217://HOST:PORT or socket://HOST:PORT.
+// HOST is a name, an IPv4 address or an IPv6 address in brackets. Options follow a '?',
+// joined by '&': "tls" for an encrypted connection checked against the system's
+// certificates, "ca=FILE" for one checked against the certificate authority in FILE alone.
+struct NetworkAddress
+{
+    enum class Protocol {
+        // Telnet with the serial-port control of RFC 2217: the panel sets the far line.
+        Telnet,
+        // The bytes as they are, for a server whose line is set on its side.
+        Raw,
+    };
+
+    Protocol protocol = Protocol::Telnet;
+    QString host;
+    quint16 port = 0;
+    bool tls = false;
+    QString caFile;
+
+    // Whether the port name is meant as a network port: it starts with one of the schemes.
+    static bool isNetworkName(const QString &name);
+    // Empty when the name is not a network port's name as above.
+    static std::optional<NetworkAddress> parse(const QString &name);
+    // HOST:PORT, the IPv6 address in brackets again.
+    QString hostAndPort() const;
+};

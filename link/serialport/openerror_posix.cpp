@@ -1,0 +1,6 @@
+#include "openerror.h"
+
+OpenFailureCause OpenError::causeOfPermissionError()
+{
+    return OpenFailureCause::NoPermission;
+}

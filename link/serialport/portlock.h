@@ -1,0 +1,41 @@
+#pragma once
+
+#include "openfailure.h"
+
+#include <QString>
+
+#include <optional>
+
+// The lock files that programs on a serial line leave in the system's lock folder, one per
+// device ("/run/lock/LCK..ttyUSB0"). Terminal programs write the process id alone, padded
+// to ten characters ("      4242\n"); QSerialPort writes the id, the program's name and the
+// host on lines of their own. Either is honoured while its process runs.
+//
+// QSerialPort makes and removes the lock file itself, but it names the file after the path
+// it was given, so that a port opened through a link would get a lock file of its own, and
+// it takes a lock file it cannot read, or one older than half a minute, for stale. The
+// serial library therefore opens the device under its own path and looks at the lock file
+// first.
+class PortLock
+{
+public:
+    // The device behind path, links resolved; path itself when it does not exist.
+    static QString devicePath(const QString &path);
+    // Where the lock file for the device at devicePath lies, in the folder QSerialPort takes:
+    // the first of the usual lock folders that is readable and either holds the file or takes
+    // new files. Empty when there is none.
+    static QString lockFilePath(const QString &devicePath);
+    // The running program that the lock file at lockPath names. A lock file whose program has
+    // ended is removed, as every program that keeps these locks does.
+    static std::optional<LockHolder> liveHolder(const QString &lockPath);
+    // Why a lock file for devicePath cannot be made: the system's error number, 0 when it
+    // can be made (or when the lock file is there already).
+    static int whyNoLockFile(const QString &devicePath);
+
+private:
+    // Whether the process pid runs (on this host).
+    static bool isRunning(qint64 pid);
+    // Why no lock file can be made at lockPath, which does not exist: the system's error
+    // number, 0 when it can.
+    static int probeFolder(const QString &lockPath);
+};

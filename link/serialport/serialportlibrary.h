@@ -1,0 +1,84 @@
+#pragma once
+
+#include "connectstring.h"
+#include "portidentity.h"
+#include "seriallibrary.h"
+#include "waitpass.h"
+
+#include <QElapsedTimer>
+#include <memory>
+
+class Transport;
+
+// The serial library of the program: one port at a time, opened from a connection string,
+// on the transport the port's name calls for (a serial port of this computer). A port that
+// goes away (an adapter pulled out) is closed as soon as a routine or the event loop notices,
+// and from then on every routine behaves as with no port open.
+class SerialPortLibrary : public SerialLibrary
+{
+public:
+    SerialPortLibrary();
+    ~SerialPortLibrary() override;
+
+    int16_t OPENCOM(const QByteArray &connectString) override;
+    void CLOSECOM() override;
+    void TIMEINIT() override;
+    void TIMEOUTS(int16_t milliseconds) override;
+    void SENDBYTE(int16_t value) override;
+    QByteArray READSTRING() override;
+    int16_t INBUFFER() override;
+    int16_t READBYTE() override;
+    void DELAY(double milliseconds) override;
+    void beginCommand() override { m_lineStalled = false; }
+    void setWaitPass(std::function<void()> pass, int intervalMs) override;
+    std::optional<OpenFailure> lastOpenFailure() const override;
+    // The serial ports of this computer; on Linux also their stable names.
+    QList<PortEntry> availablePorts() const override;
+    Reopening reopenIfBack() override;
+    // Where reopenIfBack() finds the serial ports the system has; the system's own list
+    // unless a test puts a stand-in here.
+    void setPortList(std::function<QList<SystemPort>()> ports);
+    ReplyCounts replyCounts() const override { return m_replyCounts; }
+
+    bool isOpen() const override;
+    // Bytes SENDBYTE was given that did not reach the device: no port open, the port gone
+    // meanwhile, or no room on a stalled line.
+    quint64 bytesNotSent() const { return m_bytesNotSent; }
+    // The driver of the open port took the request for low latency (see OPENCOM).
+    bool hasLowLatency() const;
+
+    // A network port that is looked for again gets this long to answer, so that a host that
+    // has gone keeps the window from the user's input for no longer than this a second.
+    static constexpr int ReopenTimeoutMs = 500;
+    // INBUFFER and READBYTE look at the device for new bytes at most this often.
+    static constexpr qint64 LookIntervalNs = 1000 * 1000;
+
+private:
+    bool openTransport(const ConnectString &settings, int networkTimeoutMs, OpenFailure &failure);
+    bool readLine(QByteArray &reply);
+    void lookForInput(qint64 enough);
+    bool takeLine(QByteArray &reply);
+    void dropLineFeedAfterCarriageReturn();
+
+    WaitPass m_waitPass;
+    std::unique_ptr<Transport> m_transport;
+    QElapsedTimer m_timeBase;
+    int m_readTimeoutMs = ReadTimeoutMs;
+    // The last reply ended in a CR; a LF that comes next still belongs to it.
+    bool m_lineFeedMayFollow = false;
+    std::optional<OpenFailure> m_openFailure;
+    ReplyCounts m_replyCounts;
+    // Bytes went out since the last drain: the next DELAY waits until they have left.
+    bool m_sentSinceDrain = false;
+    // The line took no byte for a whole read time-out (a receiver that stopped reading): the
+    // rest of the command is given up at once, its bytes, replies and pauses alike, so that
+    // a stalled command costs one read time-out in all and a close never waits for more. A
+    // byte that finds room at once, or the next command, ends it.
+    bool m_lineStalled = false;
+    quint64 m_bytesNotSent = 0;
+    QElapsedTimer m_lastLook;
+    // The port as it was last opened by OPENCOM or found again, and what identified it then.
+    std::optional<ConnectString> m_lastOpened;
+    SystemPort m_lastPort;
+    std::function<QList<SystemPort>()> m_portList;
+};

@@ -1,0 +1,132 @@
+#include "serialtransport.h"
+
+#include "connectstring.h"
+#include "lowlatency.h"
+#include "openerror.h"
+#include "portlock.h"
+
+#include <QElapsedTimer>
+#include <cerrno>
+
+namespace {
+
+QSerialPort::Parity parityOf(ConnectString::Parity parity)
+{
+    switch (parity) {
+    case ConnectString::Parity::None:
+        break;
+    case ConnectString::Parity::Even:
+        return QSerialPort::EvenParity;
+    case ConnectString::Parity::Odd:
+        return QSerialPort::OddParity;
+    case ConnectString::Parity::Mark:
+        return QSerialPort::MarkParity;
+    case ConnectString::Parity::Space:
+        return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+} // namespace
+
+SerialTransport::SerialTransport(WaitPass &waitPass) : m_waitPass(waitPass)
+{
+    // Between the routines the event loop reads the port. After a hang-up Qt reports a read
+    // error there on every pass of the loop, which would keep it busy until the next routine
+    // noticed; the port is closed once control is back in the loop, outside Qt's handler.
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+                             m_laterClose.ask(&m_port, [this] { close(); });
+                     });
+}
+
+SerialTransport::~SerialTransport()
+{
+    close();
+}
+
+bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
+{
+    close();
+    m_port.clearError();
+    m_laterClose.opened();
+    failure.devicePath = settings.devicePath;
+    // The device is opened, and locked, under its own name: a link to it (a stable name in
+    // /dev/serial/by-id) would get a lock file of its own, and root, whom the exclusive mode
+    // of a terminal does not stop, would share the line with another program.
+    const QString device = PortLock::devicePath(settings.devicePath);
+    const QString lockPath = PortLock::lockFilePath(device);
+    failure.lockFilePath = lockPath;
+    failure.holder = PortLock::liveHolder(lockPath);
+    if (failure.holder) {
+        failure.posixErrno = EEXIST;
+        OpenError::conclude(failure, QSerialPort::PermissionError);
+        return false;
+    }
+
+    // Settings made before open() are applied to the device by open(), which fails when the
+    // device refuses one of them.
+    m_port.setPortName(device);
+    m_port.setBaudRate(settings.baudRate);
+    m_port.setParity(parityOf(settings.parity));
+    m_port.setDataBits(QSerialPort::DataBits(settings.dataBits));
+    m_port.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // Past this much, bytes wait in the system's own buffer until they are taken.
+    m_port.setReadBufferSize(ReadBufferBytes);
+    errno = 0;
+    if (m_port.open(QIODevice::ReadWrite)) {
+        // An adapter that holds received bytes for its latency timer would hold up every
+        // reply that long; a driver that cannot do without it refuses, and that is fine.
+        m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));
+        return true;
+    }
+    // Taken at once: the next call into the port may change errno and the port's error.
+    failure.posixErrno = errno;
+    const QSerialPort::SerialPortError reported = m_port.error();
+    failure.userMayReadWrite = OpenError::mayReadWrite(settings.devicePath);
+    // QSerialPort tells a lock file it could not make, and one another program holds, as a
+    // permission error on the device.
+    if (reported == QSerialPort::PermissionError) {
+        failure.holder = PortLock::liveHolder(lockPath);
+        if (!failure.holder)
+            failure.lockErrno = PortLock::whyNoLockFile(device);
+    }
+    OpenError::conclude(failure, reported);
+    return false;
+}
+
+void SerialTransport::close()
+{
+    if (m_port.isOpen()) {
+        if (m_lowLatencyAsked)
+            LowLatency::giveBack(int(m_port.handle()));
+        m_port.close();
+    }
+    m_lowLatencyAsked = false;
+    m_port.clearError();
+}
+
+// Bytes reach bytesAvailable() only during a wait or the event loop, so every read goes
+// through here.
+bool SerialTransport::waitForInput(int milliseconds)
+{
+    if (!m_port.isOpen())
+        return false;
+    // With the read buffer full, Qt reads nothing more and the wait fails at once without an
+    // error; the bytes are there to be taken, the device is fine.
+    if (m_port.bytesAvailable() >= ReadBufferBytes)
+        return true;
+    m_port.clearError();
+    QElapsedTimer waited;
+    waited.start();
+    if (m_port.waitForReadyRead(milliseconds))
+        return true;
+    // After a hang-up of the far end the wait returns at once, every time, with a stale
+    // error. Waiting again would spin, so the device counts as gone.
+    const bool returnedEarly = waited.nsecsElapsed() < qint64(milliseconds) * 1000000 / 2;
+    if (m_port.error() != QSerialPort::TimeoutError || returnedEarly)
+        close();
+    return false;
+}

@@ -1,0 +1,8 @@
+#include "userfolders.h"
+
+#include <QStandardPaths>
+
+QString UserFolders::systemHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
