@@ -1,18 +1,21 @@
 # Fails when Qt SerialPort reaches a layer that must compile without it: its include folder or
-# its define on the layer's compile lines, or the folder of the serial library's
-# implementation (IMPLEMENTATION) there (COMPILE_LINES: one file a layer, written at configure
-# time from the targets' own include folders and defines, those of everything they link
-# included), or an include of Qt SerialPort in one of the layer's files (FOLDERS).
+# its define on the layer's compile lines, or a folder of the serial library's implementation
+# (IMPLEMENTATION: the local port's and the network port's) there (COMPILE_LINES: one file a
+# layer, written at configure time from the targets' own include folders and defines, those of
+# everything they link included), or an include of Qt SerialPort in one of the layer's files
+# (FOLDERS).
 set(found "")
 foreach(lines IN LISTS COMPILE_LINES)
     file(READ "${lines}" text)
     get_filename_component(layer "${lines}" NAME_WE)
     string(REPLACE ";" "\n" text "${text}")
     string(REGEX MATCHALL "[^\n]*(QtSerialPort|QT_SERIALPORT_LIB)[^\n]*" hits "${text}")
-    string(FIND "${text}" "${IMPLEMENTATION}" implementation)
-    if(NOT implementation EQUAL -1)
-        list(APPEND hits "${IMPLEMENTATION}")
-    endif()
+    foreach(folder IN LISTS IMPLEMENTATION)
+        string(FIND "${text}" "${folder}" implementation)
+        if(NOT implementation EQUAL -1)
+            list(APPEND hits "${folder}")
+        endif()
+    endforeach()
     foreach(hit IN LISTS hits)
         string(APPEND found "${layer} compiles with ${hit}\n")
     endforeach()
