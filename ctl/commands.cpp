@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "batchinput.h"
 #include "batchwords.h"
 #include "commandhelp.h"
 #include "filereplacement.h"
@@ -245,10 +246,6 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     return ExitStatus::Ok;
 }
 
-// The longest line a batch takes: a tune with a text as long as a slot box holds, each
-// character up to three bytes in UTF-8, with room to spare.
-constexpr qint64 MaxBatchLineBytes = 4 * LineFile::MaxLineBytes;
-
 // The slot numbers a band's memory run writes: those whose frequency lies above the band's
 // threshold.
 QList<int> slotsToWrite(Band band, const QStringList &texts)
@@ -434,15 +431,12 @@ ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QT
         return badUsage(err, QStringLiteral("batch takes one file of commands, or - or nothing "
                                             "for standard input"));
     const QString path = arguments.value(0, QStringLiteral("-"));
-    // Standard input is read a byte at a time, so that each line runs as soon as it is in;
-    // a buffered read would wait for a whole buffer from a pipe.
     QFile file;
-    const bool opened = path == QLatin1String("-")
-                            ? file.open(fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered)
-                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened)
+    const bool fromStandardInput = path == QLatin1String("-");
+    if (!fromStandardInput && (file.setFileName(path), !file.open(QIODevice::ReadOnly)))
         return badInput(err, QStringLiteral("the commands in %1 cannot be read: %2")
                                  .arg(shown(path), file.errorString()));
+    BatchInput input(fromStandardInput ? fileno(stdin) : file.handle());
 
     ReceiverSession session;
     CommandOptions lineOptions = options;
@@ -458,32 +452,45 @@ ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QT
             first = status;
         return !options.keepGoing;
     };
+    const auto refused = [&](int line, const QString &why) {
+        badInput(err, QStringLiteral("%1, line %2: %3").arg(shown(path)).arg(line).arg(why));
+        return failed(line, ExitStatus::BadInput);
+    };
     for (int line = 1;; ++line) {
-        // A line of no end (an endless pipe) is cut off here rather than filling the memory.
-        const QByteArray bytes = file.readLine(MaxBatchLineBytes + 1);
-        if (bytes.isEmpty())
+        const BatchInput::Result read = input.next();
+        if (read == BatchInput::Result::End)
             break;
-        if (bytes.size() > MaxBatchLineBytes && !bytes.endsWith('\n')) {
-            badInput(err, QStringLiteral("%1, line %2: longer than %3 bytes; nothing after it "
-                                         "was read")
-                              .arg(shown(path))
-                              .arg(line)
-                              .arg(MaxBatchLineBytes));
-            failed(line, ExitStatus::BadInput);
+        if (read == BatchInput::Result::Failed) {
+            refused(line,
+                    QStringLiteral("the commands could not be read: %1").arg(input.errorString()));
+            break;
+        }
+        // A line of no end (an endless pipe, a device) is cut off rather than filling the
+        // memory, and its tail is no command of its own.
+        if (read == BatchInput::Result::TooLong) {
+            refused(line, QStringLiteral("longer than %1 bytes; it and the lines after it were "
+                                         "not run")
+                              .arg(BatchInput::MaxLineBytes));
             break;
         }
         QString error;
-        const std::optional<QStringList> words = BatchWords::split(
-            QString::fromUtf8(bytes).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), &error);
-        ExitStatus status = ExitStatus::Ok;
-        if (!words) {
-            status = badInput(
-                err, QStringLiteral("%1, line %2: %3").arg(shown(path)).arg(line).arg(error));
-        } else if (words->isEmpty()) {
-            continue;
-        } else {
-            status = runLine(*words, lineOptions, out, err);
+        const std::optional<QStringList> words =
+            BatchWords::split(QString::fromUtf8(input.line()).remove(QLatin1Char('\r')), &error);
+        // A pipe closed in the middle of "set volume 40" leaves "set volume 4".
+        if (read == BatchInput::Result::CutOff) {
+            if (!words || !words->isEmpty())
+                refused(line, QStringLiteral("the last line has no line end, so it may be cut "
+                                             "short; it was not run"));
+            break;
         }
+        if (!words) {
+            if (refused(line, error))
+                break;
+            continue;
+        }
+        if (words->isEmpty())
+            continue;
+        const ExitStatus status = runLine(*words, lineOptions, out, err);
         out.flush();
         if (status != ExitStatus::Ok && failed(line, status))
             break;

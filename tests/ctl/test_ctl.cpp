@@ -1,3 +1,4 @@
+#include "batchinput.h"
 #include "pseudoterminal.h"
 #include "replyorder.h"
 #include "serialportlibrary.h"
@@ -967,7 +968,7 @@ void TestCtl::batchSendsTheSingleCommandsBytes()
                               "program am   # the two AM slots\r\n"
                               "set am.filter 0\n"
                               "tune -- -5\n"
-                              "\tset  fm.mute-rate \"100\"";
+                              "\tset  fm.mute-rate \"100\"\n";
     QList<QByteArray> lines(80);
     lines[amLine(0)] = "531";
     lines[amLine(0) + 1] = "Caf\xe9";
@@ -1068,6 +1069,33 @@ void TestCtl::batchStopsAtTheFirstFailure_data()
         << script << QStringList{"--port", "no-such-receiver"} << false << 3
         << QByteArray("trelmo-ctl: standard input, line 1: stopped with status 3\n")
         << QByteArray();
+    // A comment one byte over the limit, with a command at its end: the line is refused
+    // whole, and nothing after it is read.
+    const QByteArray longComment = "# " + QByteArray(BatchInput::MaxLineBytes - 14, 'x');
+    QTest::newRow("a line over the limit")
+        << QByteArray("tune 531\n" + longComment + "set volume 33\ntune 999\n")
+        << QStringList{"--keep-going"} << false << 2
+        << QByteArray("trelmo-ctl: standard input, line 2: longer than " +
+                      QByteArray::number(BatchInput::MaxLineBytes) +
+                      " bytes; it and the lines after it were not run\n"
+                      "trelmo-ctl: standard input, line 2: failed with status 2\n")
+        << QByteArray("f531\r");
+    QTest::newRow("a line of the limit")
+        << QByteArray(longComment + "set volume 3\ntune 531\n") << QStringList{} << false << 0
+        << QByteArray() << QByteArray("f531\r");
+    QTest::newRow("bytes without a line end, as from /dev/zero")
+        << QByteArray(3 * BatchInput::MaxLineBytes, '\0') << QStringList{} << false << 2
+        << QByteArray("line 1: stopped with status 2\n") << QByteArray();
+    // A pipe closed in the middle of "set volume 40".
+    QTest::newRow("a last line cut off")
+        << QByteArray("tune 531\nset volume 4") << QStringList{} << false << 2
+        << QByteArray("trelmo-ctl: standard input, line 2: the last line has no line end, so it "
+                      "may be cut short; it was not run\n"
+                      "trelmo-ctl: standard input, line 2: stopped with status 2\n")
+        << QByteArray("f531\r");
+    QTest::newRow("a last comment without a line end")
+        << QByteArray("tune 531\r\n# done") << QStringList{} << false << 0 << QByteArray()
+        << QByteArray("f531\r");
 }
 
 void TestCtl::batchStopsAtTheFirstFailure()
@@ -1087,6 +1115,8 @@ void TestCtl::batchStopsAtTheFirstFailure()
     const Run run = ctl(options + QStringList{"batch", "-"}, script);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.endsWith(told), run.err.constData());
+    // Each failure is told in a line or two, whatever the line held.
+    QVERIFY2(run.err.size() < 1000, run.err.left(1000).constData());
     // Nothing after the line that stopped the batch reaches the receiver.
     sim.waitForBytes(int(bytes.size()) + 1, 300);
     QCOMPARE(sim.receivedBytes(), bytes);

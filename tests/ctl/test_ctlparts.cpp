@@ -1,4 +1,5 @@
 #include "argumentorder.h"
+#include "batchinput.h"
 #include "batchwords.h"
 #include "commandhelp.h"
 #include "csvrecords.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 // The pieces of trelmo-ctl on their own: property names, CSV records, the port list.
@@ -27,6 +29,8 @@ private slots:
     void stableNamesGoBesideTheirPort();
     void batchWords_data();
     void batchWords();
+    void batchInputLines_data();
+    void batchInputLines();
     void optionsGoFirst_data();
     void optionsGoFirst();
     void nearestCommand_data();
@@ -244,6 +248,56 @@ void TestCtlParts::batchWords()
     QString error;
     const std::optional<QStringList> split = BatchWords::split(line, &error);
     QCOMPARE(split ? split->join('|') : '!' + error, words);
+}
+
+void TestCtlParts::batchInputLines_data()
+{
+    using Result = BatchInput::Result;
+    const qsizetype most = BatchInput::MaxLineBytes;
+    QTest::addColumn<QList<qsizetype>>("lengths");
+    QTest::addColumn<QByteArray>("tail");
+    // What next() gives, in turn: a line's length, or the result as a negative number.
+    QTest::addColumn<QList<qsizetype>>("given");
+    const auto result = [](Result r) { return -qsizetype(r); };
+    // Lines of many reads, and lines that end in the middle of one.
+    QTest::newRow("lines across reads")
+        << QList<qsizetype>{1, 70000, most, 0, 5} << QByteArray()
+        << QList<qsizetype>{1, 70000, most, 0, 5, result(Result::End)};
+    QTest::newRow("one byte over the limit") << QList<qsizetype>{3, most + 1, 3} << QByteArray()
+                                             << QList<qsizetype>{3, result(Result::TooLong)};
+    QTest::newRow("a cut last line") << QList<qsizetype>{3} << QByteArray("set volume 4")
+                                     << QList<qsizetype>{3, result(Result::CutOff)};
+    QTest::newRow("nothing") << QList<qsizetype>{} << QByteArray()
+                             << QList<qsizetype>{result(Result::End)};
+}
+
+// Each line comes back whole, however the reads cut the input; nothing is given beyond the
+// limit or past a cut end.
+void TestCtlParts::batchInputLines()
+{
+    QFETCH(QList<qsizetype>, lengths);
+    QFETCH(QByteArray, tail);
+    QFETCH(QList<qsizetype>, given);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QList<QByteArray> lines;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        lines << QByteArray(lengths.at(i), char('a' + i % 26));
+        QVERIFY(file.write(lines.last() + '\n') > 0);
+    }
+    QVERIFY(file.write(tail) >= 0 && file.flush() && file.seek(0));
+    BatchInput input(file.handle());
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const BatchInput::Result read = input.next();
+        if (given.at(i) < 0) {
+            QCOMPARE(int(read), int(-given.at(i)));
+            if (read == BatchInput::Result::CutOff)
+                QCOMPARE(input.line().toByteArray(), tail);
+            continue;
+        }
+        QCOMPARE(read, BatchInput::Result::Line);
+        QCOMPARE(input.line().toByteArray(), lines.at(i));
+    }
 }
 
 void TestCtlParts::optionsGoFirst_data()
