@@ -1,0 +1,95 @@
+// What one `trelmo-ctl set` costs against a plain C program that sends the same bytes and
+// reads the same replies (plainset.c): both started the cheapest way, turn about, against
+// the simulated receiver on a pseudo-terminal. The difference is trelmo-ctl's start, its
+// settings and the opening of the port. Printed per line: min, median and max of each side,
+// the ratio of the medians, the goal and the verdict.
+//
+//   bench_open [--ctl PATH] [pty|paced|paced-16ms...]
+//
+// --ctl times another build's trelmo-ctl against this one's plain program.
+
+#include "benchfigures.h"
+#include "benchline.h"
+#include "serialportlibrary.h"
+#include "simreceiver.h"
+#include "spawn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Rounds = 15;
+constexpr double Goal = 2.0;
+
+// Runs the program and gives its time in ms, or a negative number when it failed or the
+// receiver did not get exactly the change.
+double timedRun(SimReceiver &sim, const QList<QByteArray> &arguments, const QByteArray &expected)
+{
+    const qsizetype before = sim.receivedBytes().size();
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = spawnProgram(arguments);
+    const int status = pid < 0 ? -1 : waitForProgram(pid);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sim.waitForBytes(int(before + expected.size()), 1000);
+    if (status != 0 || sim.receivedBytes().mid(before) != expected) {
+        std::fprintf(stderr, "%s: status %d, the receiver got \"%s\"\n", arguments.first().data(),
+                     status, sim.receivedBytes().mid(before).toPercentEncoding().data());
+        return -1;
+    }
+    return ms;
+}
+
+bool benchOn(const BenchLine &line, const QByteArray &ctl)
+{
+    line.printHeading();
+    SimReceiver sim(line.receiverOptions(0));
+    SerialPortLibrary probe;
+    QTemporaryDir folder;
+    if (!folder.isValid() || !startReceiver(sim, probe, folder.path()))
+        return false;
+    const QByteArray device = sim.slavePath().toLocal8Bit();
+    RunTimes ctlTimes;
+    RunTimes plainTimes;
+    for (int round = 0; round < Rounds; ++round) {
+        const QByteArray value = QByteArray::number(round % 64);
+        const QByteArray expected = "p0\r" + value + '\r';
+        const double ctlMs = timedRun(sim,
+                                      {ctl, "--settings-folder", folder.path().toLocal8Bit(),
+                                       "--port", device, "set", "volume", value},
+                                      expected);
+        const double plainMs =
+            timedRun(sim, {QByteArrayLiteral(PLAINSET_PATH), device, "0", value}, expected);
+        if (ctlMs < 0 || plainMs < 0)
+            return false;
+        ctlTimes.ms.append(ctlMs);
+        plainTimes.ms.append(plainMs);
+    }
+    ctlTimes.print("trelmo-ctl");
+    plainTimes.print("plain C");
+    printVerdict("ratio of the medians trelmo-ctl / plain C",
+                 ctlTimes.median() / plainTimes.median(), Goal);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    QByteArray ctl = TRELMO_CTL_PATH;
+    if (const qsizetype at = arguments.indexOf("--ctl"); at > 0 && at + 1 < arguments.size()) {
+        ctl = arguments.at(at + 1).toLocal8Bit();
+        arguments.remove(at, 2);
+    }
+    std::printf("trelmo-ctl: %s\n", ctl.constData());
+    bool ok = true;
+    for (const BenchLine &line : chosenBenchLines(arguments))
+        ok = benchOn(line, ctl) && ok;
+    return ok ? 0 : 1;
+}
