@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
 
@@ -18,6 +19,18 @@ QString connection(const QString &name, const QString &accepter, const Ser2net::
     if (options.recipe)
         text += QStringLiteral("    chardelay: false\n");
     return text;
+}
+
+// ser2net is a daemon, installed in /usr/sbin, which is not on a normal user's PATH.
+QString ser2netProgram()
+{
+    const QString name = QStringLiteral("ser2net");
+    QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/local/sbin"),
+                                                        QStringLiteral("/usr/sbin"),
+                                                        QStringLiteral("/sbin")});
+    return program.isEmpty() ? name : program;
 }
 
 } // namespace
@@ -89,7 +102,7 @@ bool Ser2net::launch(QString *error)
 {
     // -n: stay in the foreground, as a child of the test; -u: no UUCP lock files.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("ser2net"),
+    m_process.start(ser2netProgram(),
                     {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
                      m_dir.filePath(QStringLiteral("ser2net.yaml")), QStringLiteral("-P"),
                      m_dir.filePath(QStringLiteral("ser2net.pid"))});
