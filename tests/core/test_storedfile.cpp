@@ -32,7 +32,8 @@ private slots:
     void utf8FileKeepsItsCharacters();
     void exitSaveWaitsForAnotherWriter_data();
     void exitSaveWaitsForAnotherWriter();
-    void noCopyOfTheFileOnDiskSaysWhy();
+    void overwriteKeepsTheFileOnDisk_data();
+    void overwriteKeepsTheFileOnDisk();
 };
 
 namespace {
@@ -234,6 +235,9 @@ void TestStoredFile::atExit()
     }
     QVERIFY(p.panel.requestClose());
     unprivileged.reset();
+    // Readable again, also where the test does not run as root.
+    if (atStart == AtStart::Unreadable)
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
 
     QStringList expectedQuestions;
     for (const QString &question : questions)
@@ -445,19 +449,51 @@ void TestStoredFile::exitSaveWaitsForAnotherWriter()
     QCOMPARE(fileBytes(dir.filePath(copies.first())), Ours);
 }
 
-// The user says to overwrite a file that an editor changed, but neither its folder nor the
-// recovery folder takes a copy of it: the file stays, and the message says why.
-void TestStoredFile::noCopyOfTheFileOnDiskSaysWhy()
+enum class Recovery { CannotBeMade, SomeoneElsesReadOnly, UsersOwnReadOnly };
+Q_DECLARE_METATYPE(Recovery)
+
+void TestStoredFile::overwriteKeepsTheFileOnDisk_data()
 {
+    QTest::addColumn<Recovery>("recovery");
+    // Whether a copy of the editor's file is kept, in the recovery folder, and the file
+    // written over; else the file stays and the message says why.
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("no recovery folder can be made: not written over, says why")
+        << Recovery::CannotBeMade << false;
+    QTest::newRow("someone else's read-only recovery folder: not written over, says why")
+        << Recovery::SomeoneElsesReadOnly << false;
+    // The recovery folder is the panel's own: made private and writable again.
+    QTest::newRow("the user's own recovery folder made read-only: the copy kept there")
+        << Recovery::UsersOwnReadOnly << true;
+}
+
+// The user says to overwrite a file that an editor changed, in a folder that takes no copy
+// of it; the recovery folder takes it, or the file stays and the message says why.
+void TestStoredFile::overwriteKeepsTheFileOnDisk()
+{
+    QFETCH(Recovery, recovery);
+    QFETCH(bool, copied);
+    const bool root = geteuid() == 0;
+    if (recovery == Recovery::SomeoneElsesReadOnly && !root)
+        QSKIP("only root can give the user a recovery folder that the user may not change");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
     const QString settings = dir.filePath(u"settings"_s);
     const QString cache = dir.filePath(u"cache"_s);
-    const QString recovery = QDir(cache).filePath(UserFolders::ProgramFolder + u"/recovery"_s);
-    QVERIFY(QDir().mkpath(settings) && QDir().mkpath(recovery));
+    const QString recoveryFolder =
+        QDir(cache).filePath(UserFolders::ProgramFolder + u"/recovery"_s);
+    QVERIFY(QDir().mkpath(settings) && QDir().mkpath(cache));
+    if (recovery != Recovery::CannotBeMade)
+        QVERIFY(QDir().mkpath(recoveryFolder));
     const QString path = QDir(settings).filePath(u"Trelmofreq.ini"_s);
     QVERIFY(putFile(path, Original));
+    // As root the test acts as user nobody, whose folder and file these then are.
+    if (recovery == Recovery::UsersOwnReadOnly && root) {
+        for (const QString &owned : {path, recoveryFolder})
+            QVERIFY(::chown(QFile::encodeName(owned).constData(), Unprivileged::Nobody,
+                            Unprivileged::Nobody) == 0);
+    }
     const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     Panel p(settings);
@@ -465,15 +501,32 @@ void TestStoredFile::noCopyOfTheFileOnDiskSaysWhy()
     p.panel.startUp();
     p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
     QVERIFY(putFile(path, Editors));
-    for (const QString &folder : {settings, recovery, cache})
+    QStringList readOnly{settings, cache};
+    if (recovery != Recovery::CannotBeMade)
+        readOnly << recoveryFolder;
+    for (const QString &folder : readOnly)
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
     std::optional<Unprivileged> unprivileged(std::in_place);
     QVERIFY(unprivileged->modesBite());
     QVERIFY(p.panel.requestClose());
     unprivileged.reset();
     qputenv("XDG_CACHE_HOME", cacheBefore);
+    for (const QString &folder : readOnly)
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
 
+    const QStringList copies = QDir(recoveryFolder).entryList(QDir::Files);
+    if (copied) {
+        QCOMPARE(fileBytes(path), Ours);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir(recoveryFolder).filePath(copies.first());
+        QCOMPARE(fileBytes(copy), Editors);
+        QVERIFY2(p.view.texts.contains(u"Trelmofreq.ini as it was on disk before this panel "
+                                       "saved over it is kept in %1."_s.arg(copy)),
+                 qPrintable(p.view.texts.join(u'\n')));
+        return;
+    }
     QCOMPARE(fileBytes(path), Editors);
+    QCOMPARE(copies, QStringList());
     const QString told = p.view.texts.value(
         p.view.texts.indexOf(QRegularExpression(u"^Trelmofreq.ini was not written over: .*"_s,
                                                 QRegularExpression::DotMatchesEverythingOption)));

@@ -284,6 +284,8 @@ void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
     QVERIFY(StationFile::write(firstPath, first, &error));
     QVERIFY(StationFile::write(secondPath, second, &error));
     const QByteArray whole[2] = {fileBytes(firstPath), fileBytes(secondPath)};
+    // Made while the folder still takes a new file; each round writes over it.
+    QVERIFY(putFile(path, whole[0]));
     // Where the writer, as nobody, may write the file but not make one beside it.
     QVERIFY(setMode(folder, 0755));
     if (geteuid() != 0)
