@@ -144,6 +144,7 @@ char separatorOf(const QByteArray &text)
 {
     bool quoted = false;
     bool lineBegun = false;
+    bool tab = false;
     for (const char c : text) {
         if (c == Quote)
             quoted = !quoted;
@@ -151,9 +152,10 @@ char separatorOf(const QByteArray &text)
             return c;
         else if (!quoted && isLineEnd(c) && lineBegun)
             break;
+        tab = tab || (!quoted && c == Tab);
         lineBegun = lineBegun || !isLineEnd(c);
     }
-    return Comma;
+    return tab ? Tab : Comma;
 }
 
 std::optional<QList<Record>> parse(const QByteArray &text, char separator, QString *error)

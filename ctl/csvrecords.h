@@ -23,9 +23,11 @@ struct Record
 
 constexpr char Comma = ',';
 constexpr char Semicolon = ';';
+constexpr char Tab = '\t';
 
 // The separator the first line uses: a comma or a semicolon, whichever comes first outside
-// double quotes; a comma when the line has neither.
+// double quotes; a tab where the line has neither (a spreadsheet's "Unicode text"); a comma
+// when it has none of them.
 char separatorOf(const QByteArray &text);
 // Every record of the text; empty lines are passed over. None at the first malformed record,
 // with its line and what is wrong in *error ("line 2: a quoted field that is never closed").

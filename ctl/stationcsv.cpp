@@ -2,12 +2,12 @@
 
 #include "band.h"
 #include "codepage.h"
+#include "csvencoding.h"
 #include "csvrecords.h"
 #include "linefile.h"
 #include "stationfile.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -19,38 +19,37 @@ namespace {
 const std::array<const char *, 4> Columns = {"band", "slot", "frequency", "name"};
 enum Column { BandColumn, SlotColumnNumber, FrequencyColumn, NameColumn };
 
-constexpr char ByteOrderMark[] = "\xef\xbb\xbf";
-
-std::optional<QString> fromUtf8(const QByteArray &bytes)
+// Whether a spreadsheet would not keep the text as it stands: it takes one that begins with
+// '=', '+', '-' or '@' for a formula, and the apostrophe in front of one that begins with '\''
+// for the mark of a text, which it drops.
+bool needsGuard(QStringView text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// Whether a spreadsheet would take the text for a formula, also behind the apostrophes that
-// an export put in front of such a text.
-bool looksLikeFormula(QStringView text)
-{
-    while (text.startsWith(QLatin1Char('\'')))
-        text = text.mid(1);
-    return !text.isEmpty() && QStringView(u"=+-@").contains(text.front());
+    return !text.isEmpty() && QStringView(u"=+-@'").contains(text.front());
 }
 
 QString guarded(const QString &text, Formulas formulas)
 {
-    return formulas == Formulas::Guarded && looksLikeFormula(text) ? QLatin1Char('\'') + text
-                                                                   : text;
+    return formulas == Formulas::Guarded && needsGuard(text) ? QLatin1Char('\'') + text : text;
 }
 
-// Takes off the apostrophe that guarded() put in front; any other text stays as it is.
+// Takes off the apostrophe that guarded() put in front; any other text stays as it is, so
+// that "'Tis", which a spreadsheet gives back for the exported "''Tis", keeps its apostrophe.
 QString unguarded(const QString &text)
 {
-    return text.startsWith(QLatin1Char('\'')) && looksLikeFormula(QStringView(text).mid(1))
-               ? text.mid(1)
-               : text;
+    return text.startsWith(QLatin1Char('\'')) && needsGuard(QStringView(text).mid(1)) ? text.mid(1)
+                                                                                      : text;
+}
+
+// The first line of a CSV saved by a spreadsheet for a locale of its own: "sep=;" names the
+// separator of the lines after it.
+std::optional<char> separatorLine(const QByteArray &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != '\r' && text.at(end) != '\n')
+        ++end;
+    if (end == 5 && text.first(4).toLower() == "sep=")
+        return text.at(4);
+    return std::nullopt;
 }
 
 QString describe(QStringView character)
@@ -131,8 +130,6 @@ struct Reader
     std::array<int, 4> place{};
     qsizetype headerSize = 0;
     bool replaceUnmappable = false;
-    // A file that is not UTF-8 text is read as Windows-1252, as Excel writes plain CSV.
-    bool utf8 = true;
     // The first line whose fields go beyond the header's, and how many such lines there are.
     int firstLongLine = 0;
     int longLines = 0;
@@ -144,20 +141,14 @@ struct Reader
     bool text(const CsvRecords::Record &record, Column column, const char *what, QString &value,
               QString *error)
     {
-        const QByteArray &field = record.fields.at(place[std::size_t(column)]);
-        std::optional<QString> decoded = utf8 ? fromUtf8(field) : CodePage::toUnicode(field);
-        if (!decoded)
-            return refuse(error,
-                          QStringLiteral("the %1 is not UTF-8 text, though the file begins with "
-                                         "UTF-8's byte-order mark")
-                              .arg(QLatin1String(what)));
-        *decoded = unguarded(*decoded);
-        if (decoded->contains(QLatin1Char('\n')) || decoded->contains(QLatin1Char('\r')))
+        const QString decoded =
+            unguarded(QString::fromUtf8(record.fields.value(place[std::size_t(column)])));
+        if (decoded.contains(QLatin1Char('\n')) || decoded.contains(QLatin1Char('\r')))
             return refuse(error,
                           QStringLiteral("the %1 holds a line break, and the station file keeps "
                                          "each text on one line")
                               .arg(QLatin1String(what)));
-        if (const std::optional<QString> bad = firstUnmappable(*decoded)) {
+        if (const std::optional<QString> bad = firstUnmappable(decoded)) {
             if (!replaceUnmappable)
                 return refuse(
                     error, QStringLiteral("the %1 holds %2, which the station file (Windows-1252) "
@@ -165,7 +156,7 @@ struct Reader
                                           "characters as ?")
                                .arg(QLatin1String(what), *bad));
         }
-        const QByteArray bytes = CodePage::fromUnicode(*decoded);
+        const QByteArray bytes = CodePage::fromUnicode(decoded);
         if (bytes.size() > LineFile::MaxLineBytes)
             return refuse(error,
                           QStringLiteral("the %1 is longer than the %2 characters a line of the "
@@ -174,17 +165,15 @@ struct Reader
                               .arg(LineFile::MaxLineBytes));
         value = CodePage::toUnicode(bytes);
         result.replaced += int(std::count(bytes.begin(), bytes.end(), '?') -
-                               std::count(decoded->begin(), decoded->end(), QLatin1Char('?')));
+                               std::count(decoded.begin(), decoded.end(), QLatin1Char('?')));
         return true;
     }
 
     // The slot a record names, put into the station texts.
     bool take(const CsvRecords::Record &record, QString *error)
     {
-        if (record.fields.size() < headerSize)
-            return refuse(error, QStringLiteral("%1 fields where the header has %2")
-                                     .arg(record.fields.size())
-                                     .arg(headerSize));
+        // A spreadsheet may leave out the empty cells at the end of a row; the fields a row
+        // lacks are empty.
         if (record.fields.size() > headerSize &&
             !std::all_of(record.fields.begin() + headerSize, record.fields.end(),
                          [](const QByteArray &field) { return field.isEmpty(); })) {
@@ -192,12 +181,13 @@ struct Reader
                 firstLongLine = record.line;
         }
         const std::optional<Band> named =
-            bandNamed(record.fields.at(place[BandColumn]).toUpper().toStdString());
+            bandNamed(record.fields.value(place[BandColumn]).toUpper().toStdString());
         if (!named)
-            return refuse(error, QStringLiteral("the band \"%1\" is neither FM nor AM")
-                                     .arg(QString::fromUtf8(record.fields.at(place[BandColumn]))));
+            return refuse(error,
+                          QStringLiteral("the band \"%1\" is neither FM nor AM")
+                              .arg(QString::fromUtf8(record.fields.value(place[BandColumn]))));
         const Band band = *named;
-        const QByteArray slotField = record.fields.at(place[SlotColumnNumber]);
+        const QByteArray slotField = record.fields.value(place[SlotColumnNumber]);
         const bool digits = !slotField.isEmpty() && slotField.size() <= 2 &&
                             std::all_of(slotField.begin(), slotField.end(),
                                         [](char c) { return c >= '0' && c <= '9'; });
@@ -258,17 +248,19 @@ std::optional<Imported> intoStationTexts(const QByteArray &csv, const QStringLis
         return std::nullopt;
     };
 
-    const bool marked = csv.startsWith(ByteOrderMark);
-    const QByteArray text = marked ? csv.mid(qsizetype(sizeof ByteOrderMark) - 1) : csv;
-    reader.utf8 = marked || fromUtf8(text).has_value();
-    if (!reader.utf8)
-        *notes << QStringLiteral("the file is not UTF-8 text and was read as Windows-1252");
-    const std::optional<QList<CsvRecords::Record>> records =
-        CsvRecords::parse(text, CsvRecords::separatorOf(text), error);
+    const std::optional<QByteArray> text = CsvEncoding::toUtf8(csv, notes, error);
+    if (!text)
+        return std::nullopt;
+    const std::optional<char> named = separatorLine(*text);
+    std::optional<QList<CsvRecords::Record>> records =
+        CsvRecords::parse(*text, named.value_or(CsvRecords::separatorOf(*text)), error);
     if (!records)
         return std::nullopt;
+    if (named)
+        records->removeFirst();
     if (records->isEmpty())
-        return refused(1, QStringLiteral("the header band,slot,frequency,name is missing"));
+        return refused(named ? 2 : 1,
+                       QStringLiteral("the header band,slot,frequency,name is missing"));
     const CsvRecords::Record &header = records->front();
     QString reason;
     if (!readHeader(header, reader.place, *notes, &reason))

@@ -11,9 +11,10 @@
 // stays in the 8-bit code page, so an import takes only texts that the station file can hold
 // exactly, unless unmappable characters may become '?'.
 //
-// An import takes what spreadsheets write: commas or semicolons (as the header has them),
-// UTF-8 with or without a byte-order mark, or Windows-1252 where the file is not UTF-8 text,
-// rows without any text, columns besides the four (notes), blanks around unquoted fields.
+// An import takes what spreadsheets write: commas, semicolons or tabs (as the header has
+// them, or as a first line "sep=;" names them), the encodings of CsvEncoding, rows without
+// any text, rows that leave out their empty cells at the end, columns besides the four
+// (notes), blanks around unquoted fields.
 namespace StationCsv {
 
 // The most bytes an import reads. Eighty texts of LineFile::MaxLineBytes characters, each at
@@ -22,9 +23,10 @@ namespace StationCsv {
 // refused before it fills the memory.
 constexpr qint64 MaxCsvBytes = 32 * 1024 * 1024;
 
-// How a text that a spreadsheet would take for a formula is exported: one that begins with
-// '=', '+', '-' or '@' (after any apostrophes) gets an apostrophe in front, which spreadsheets
-// show as text and which an import takes off again; or every text as it stands.
+// How a text that a spreadsheet would not keep as it stands is exported: one that begins with
+// '=', '+', '-' or '@' (a formula) or with an apostrophe (which a spreadsheet drops as the
+// mark of a text) gets an apostrophe in front, which spreadsheets take as the mark of a text
+// and which an import takes off again; or every text as it stands.
 enum class Formulas { Guarded, AsTyped };
 
 // The forty slots of the station file's eighty texts, FM 1 to 20 and then AM 1 to 20.

@@ -639,6 +639,7 @@ void TestCtl::csvRoundTrip()
     lines[amLine(0)] = "531";
     lines[amLine(0) + 1] = "Caf\xe9 \x80 \xff \x81 \x9d";
     lines[amLine(1) + 1] = QByteArray("nul\0tab\t;", 10);
+    lines[amLine(17) + 1] = "'Tis";
     lines[amLine(18)] = "-9";
     lines[amLine(18) + 1] = "'@home";
     lines[amLine(19)] = "1602";
@@ -654,8 +655,9 @@ void TestCtl::csvRoundTrip()
         csv.startsWith("band,slot,frequency,name\r\nFM,1,98500,\"Radio, with comma\"\r\n"
                        "FM,2,\" 101700 kHz \",\"say \"\"hi\"\"\"\r\nFM,3,,\"\"\"quoted\"\"\"\r\n"));
     QVERIFY(csv.contains("\r\nAM,1,531,Caf\xc3\xa9 \xe2\x82\xac \xc3\xbf \xc2\x81 \xc2\x9d\r\n"));
-    // What a spreadsheet would take for a formula goes out behind an apostrophe.
-    QVERIFY(csv.endsWith("\r\nAM,19,'-9,''@home\r\nAM,20,1602,'=1+1\r\n"));
+    // What a spreadsheet would take for a formula, or whose apostrophe it would drop as the
+    // mark of a text, goes out behind an apostrophe.
+    QVERIFY(csv.endsWith("\r\nAM,18,,''Tis\r\nAM,19,'-9,''@home\r\nAM,20,1602,'=1+1\r\n"));
     QCOMPARE(csv.count("\r\n"), 41);
 
     writeFile("Trelmofreq.ini", stationFile({}));
@@ -670,7 +672,7 @@ void TestCtl::csvRoundTrip()
 
     const Run asTyped = ctl({"stations", "export", "-", "--as-typed"});
     QCOMPARE(asTyped.status, 0);
-    QVERIFY(asTyped.out.endsWith("\r\nAM,19,-9,'@home\r\nAM,20,1602,=1+1\r\n"));
+    QVERIFY(asTyped.out.endsWith("\r\nAM,18,,'Tis\r\nAM,19,-9,'@home\r\nAM,20,1602,=1+1\r\n"));
 }
 
 void TestCtl::importKeepsUnnamedSlots()
@@ -726,9 +728,19 @@ void TestCtl::importRefusalLeavesTheStationFile_data()
         << QByteArray("line 2: the name holds \"\xf0\x9f\x93\xbb\" (U+1F4FB)");
     QTest::newRow("not UTF-8 behind a byte-order mark")
         << "\xef\xbb\xbf" + header + "AM,1,531,Caf\xe9\r\n"
-        << QByteArray("line 2: the name is not UTF-8 text");
-    QTest::newRow("too few fields") << header + "FM,1,98500\r\n"
-                                    << QByteArray("line 2: 3 fields where the header has 4");
+        << QByteArray("line 2: not UTF-8 text, though the file begins with UTF-8's byte-order "
+                      "mark");
+    // One name typed on Windows into a UTF-8 file: read as Windows-1252, the UTF-8 names
+    // would all change.
+    QTest::newRow("a Windows-1252 byte among UTF-8 names")
+        << header + "FM,1,98500,M\xc3\xbchle\r\nFM,2,99000,\xe9t\xe9\r\n"
+        << QByteArray("line 3: not UTF-8 text, though line 2 is");
+    QTest::newRow("UTF-8 after a Windows-1252 byte")
+        << header + "FM,1,98500,Caf\xe9\r\nFM,2,99000,x\r\n\r\nFM,3,99100,M\xc3\xbchle\r\n"
+        << QByteArray("line 2: not UTF-8 text, though line 5 is");
+    QTest::newRow("UTF-16 without its mark")
+        << QByteArray("b\0a\0n\0d\0,\0", 10)
+        << QByteArray("line 1: the file is UTF-16 text without a byte-order mark");
     QTest::newRow("unclosed quote") << header + "FM,1,\"98500,a\r\n"
                                     << QByteArray("line 2: a quoted field that is never closed");
     QTest::newRow("quote inside a plain field")
@@ -835,6 +847,23 @@ void TestCtl::importTakesWhatSpreadsheetsWrite_data()
         << QByteArray("band, slot, frequency, name\r\nFM, 1, 98500 ,\tRadio Eins \r\n"
                       "FM,2,\" 99000\",\" b \"\r\n")
         << QList<QByteArray>{"0=98500", "1=Radio Eins", "2= 99000", "3= b "} << QByteArray();
+    QTest::newRow("a row without its empty last cell")
+        << QByteArray("band,slot,frequency,name\r\nFM,1,98500\r\nAM,20,1611,\r\n")
+        << QList<QByteArray>{"0=98500", "1=", "78=1611", "79="} << QByteArray();
+    QTest::newRow("a first line naming the separator")
+        << QByteArray("sep=;\r\nband;slot;frequency;name\r\nFM;1;98500;Radio, Eins\r\n")
+        << QList<QByteArray>{"0=98500", "1=Radio, Eins"} << QByteArray();
+    const QString unicodeText = "band\tslot\tfrequency\tname\r\nAM\t1\t531\tM\u00fchle \u20ac\r\n";
+    QByteArray little = "\xff\xfe";
+    QByteArray big = "\xfe\xff";
+    for (const QChar c : unicodeText) {
+        little += char(c.unicode() & 0xff) + QByteArray(1, char(c.unicode() >> 8));
+        big += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xff));
+    }
+    QTest::newRow("UTF-16 with its mark, tabs between")
+        << little << QList<QByteArray>{"40=531", "41=M\xfchle \x80"} << QByteArray();
+    QTest::newRow("UTF-16 big-endian with its mark")
+        << big << QList<QByteArray>{"40=531", "41=M\xfchle \x80"} << QByteArray();
     QTest::newRow("apostrophe of a safe export taken off")
         << QByteArray("band,slot,frequency,name\r\nFM,1,'=1+1,'@home\r\n"
                       "FM,2,'98500,'Tis\r\nFM,3,'-,''=x\r\n")
