@@ -132,6 +132,16 @@ QString lockNotMade(const OpenFailure &failure)
     return cause;
 }
 
+QString lockFileUnusable(const OpenFailure &failure)
+{
+    return QStringLiteral("The serial port %1 could not be locked: its lock file\n"
+                          "  %2\n"
+                          "is %3, not a lock that a program keeps.\n"
+                          "Remove it (rm '%2') as its owner or the administrator of this "
+                          "computer, then open the port again.")
+        .arg(portLabel(failure), failure.lockFilePath, failure.lockFileUnusable);
+}
+
 QString settingsRefused(const OpenFailure &failure)
 {
     return QStringLiteral("%1 did not take the line settings.\n"
@@ -285,6 +295,8 @@ QString details(const OpenFailure &failure)
         return nameTooLong(failure);
     case OpenFailureCause::LockNotMade:
         return lockNotMade(failure);
+    case OpenFailureCause::LockFileUnusable:
+        return lockFileUnusable(failure);
     case OpenFailureCause::Network:
         return network(failure);
     case OpenFailureCause::Other:

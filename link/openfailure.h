@@ -18,6 +18,8 @@ enum class OpenFailureCause {
     NameTooLong,
     // The lock file that keeps other programs off the port could not be made.
     LockNotMade,
+    // Something other than a program's lock stands under the lock file's name.
+    LockFileUnusable,
     // A port on another computer: NetworkProblem tells more.
     Network,
     Other,
@@ -73,6 +75,9 @@ struct OpenFailure
     // was not what stood in the way; and where it was to be made.
     int lockErrno = 0;
     QString lockFilePath;
+    // What stands under the lock file's name instead of a lock ("a FIFO"), when that stood
+    // in the way.
+    QString lockFileUnusable;
     // Set when the port is on another computer, with what the network or the server said.
     std::optional<NetworkProblem> network;
     QString networkDetail;

@@ -66,6 +66,8 @@ OpenFailureCause causeOf(const OpenFailure &failure, QSerialPort::SerialPortErro
                                              : OpenFailureCause::BadSettings;
     if (failure.holder)
         return OpenFailureCause::PortInUse;
+    if (!failure.lockFileUnusable.isEmpty())
+        return OpenFailureCause::LockFileUnusable;
     if (failure.lockErrno == ENAMETOOLONG)
         return OpenFailureCause::NameTooLong;
     if (failure.lockErrno != 0)

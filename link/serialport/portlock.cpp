@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <limits>
 
 namespace {
 
@@ -35,15 +36,15 @@ QString lockFileName(const QString &devicePath)
 // A lock file is a few dozen bytes; anything longer is not one.
 constexpr qint64 LockFileMost = 4096;
 
-QString programOf(qint64 pid)
+} // namespace
+
+QString PortLock::programOf(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (!comm.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLocal8Bit(comm.read(256)).trimmed();
 }
-
-} // namespace
 
 QString PortLock::devicePath(const QString &path)
 {
@@ -65,36 +66,36 @@ QString PortLock::lockFilePath(const QString &devicePath)
     return {};
 }
 
-std::optional<LockHolder> PortLock::liveHolder(const QString &lockPath)
+PortLock::Look PortLock::look(const QString &lockPath)
 {
+    Look look;
     if (lockPath.isEmpty())
-        return std::nullopt;
-    QFile file(lockPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray content = file.read(LockFileMost + 1);
-    file.close();
-    if (content.size() > LockFileMost)
-        return std::nullopt;
+        return look;
+    const std::optional<QByteArray> content = read(lockPath, LockFileMost + 1, &look.unusable);
+    if (!content)
+        return look;
     // Terminal programs: the id alone, padded with blanks. QSerialPort: id, program, host.
-    const QList<QByteArray> lines = content.split('\n');
+    const QList<QByteArray> lines = content->split('\n');
     bool isNumber = false;
     const qint64 pid = lines.value(0).trimmed().toLongLong(&isNumber);
-    if (!isNumber || pid <= 0)
-        return std::nullopt;
+    // Anything longer than a lock file, or without a process id that can be, holds no lock.
+    const bool namesProcess = content->size() <= LockFileMost && isNumber && pid > 0 &&
+                              pid <= std::numeric_limits<qint32>::max();
     const QByteArray host = lines.value(2).trimmed();
     const bool thisHost = host.isEmpty() || host == QSysInfo::machineHostName().toUtf8();
     // A process on another host cannot be asked; its lock stands.
-    if (thisHost && !isRunning(pid)) {
-        QFile::remove(lockPath);
-        return std::nullopt;
+    if (!namesProcess || (thisHost && !isRunning(pid))) {
+        if (!QFile::remove(lockPath) && QFile::exists(lockPath))
+            look.unusable = QStringLiteral("a stale lock that you may not remove");
+        return look;
     }
     LockHolder holder;
     holder.pid = pid;
     holder.program = QFileInfo(QString::fromUtf8(lines.value(1).trimmed())).fileName();
     if (holder.program.isEmpty() && thisHost)
         holder.program = programOf(pid);
-    return holder;
+    look.holder = holder;
+    return look;
 }
 
 int PortLock::whyNoLockFile(const QString &devicePath)

@@ -25,14 +25,30 @@ public:
     // the first of the usual lock folders that is readable and either holds the file or takes
     // new files. Empty when there is none.
     static QString lockFilePath(const QString &devicePath);
-    // The running program that the lock file at lockPath names. A lock file whose program has
-    // ended is removed, as every program that keeps these locks does.
-    static std::optional<LockHolder> liveHolder(const QString &lockPath);
+    // What the lock file at lockPath says of the port.
+    struct Look
+    {
+        // The running program the lock file names.
+        std::optional<LockHolder> holder;
+        // What stands under the lock file's name when no program's lock can be there ("a
+        // FIFO", "a symbolic link"): a lock that cannot be honoured. Empty otherwise.
+        QString unusable;
+    };
+    // Never waits: any user may put a file under that name, so it is opened without following
+    // a link and without blocking, and only a regular file is read. A lock file whose program
+    // has ended, or that names no process at all, is removed, as every program that keeps
+    // these locks does.
+    static Look look(const QString &lockPath);
     // Why a lock file for devicePath cannot be made: the system's error number, 0 when it
     // can be made (or when the lock file is there already).
     static int whyNoLockFile(const QString &devicePath);
 
 private:
+    // The bytes of the lock file at path, at most most of them: std::nullopt when there is
+    // none; *unusable says what stands there instead of a regular file.
+    static std::optional<QByteArray> read(const QString &path, qint64 most, QString *unusable);
+    // The name the system knows the process pid by; empty when it tells none.
+    static QString programOf(qint64 pid);
     // Whether the process pid runs (on this host).
     static bool isRunning(qint64 pid);
     // Why no lock file can be made at lockPath, which does not exist: the system's error

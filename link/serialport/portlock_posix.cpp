@@ -6,7 +6,71 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What stands at a name instead of a regular file.
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("no regular file");
+}
+
+} // namespace
+
+std::optional<QByteArray> PortLock::read(const QString &path, qint64 most, QString *unusable)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened: opening a FIFO or a device could wait, or do something.
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0)
+        return std::nullopt;
+    if (!S_ISREG(status.st_mode)) {
+        *unusable = kindOf(status.st_mode);
+        return std::nullopt;
+    }
+    // And checked again on the open file, in case another took the name's place meanwhile.
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES)
+            *unusable = QStringLiteral("a file that you may not read");
+        else if (errno == ELOOP)
+            *unusable = kindOf(S_IFLNK);
+        return std::nullopt;
+    }
+    QByteArray content;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        *unusable = kindOf(status.st_mode);
+    } else {
+        content.resize(most);
+        qint64 got = 0;
+        while (got < most) {
+            const ssize_t now = ::read(fd, content.data() + got, size_t(most - got));
+            if (now < 0 && errno == EINTR)
+                continue;
+            if (now <= 0)
+                break;
+            got += now;
+        }
+        content.truncate(got);
+    }
+    ::close(fd);
+    if (!unusable->isEmpty())
+        return std::nullopt;
+    return content;
+}
 
 bool PortLock::isRunning(qint64 pid)
 {

@@ -58,8 +58,10 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
     const QString device = PortLock::devicePath(settings.devicePath);
     const QString lockPath = PortLock::lockFilePath(device);
     failure.lockFilePath = lockPath;
-    failure.holder = PortLock::liveHolder(lockPath);
-    if (failure.holder) {
+    const PortLock::Look lock = PortLock::look(lockPath);
+    failure.holder = lock.holder;
+    failure.lockFileUnusable = lock.unusable;
+    if (failure.holder || !failure.lockFileUnusable.isEmpty()) {
         failure.posixErrno = EEXIST;
         OpenError::conclude(failure, QSerialPort::PermissionError);
         return false;
@@ -89,8 +91,10 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
     // QSerialPort tells a lock file it could not make, and one another program holds, as a
     // permission error on the device.
     if (reported == QSerialPort::PermissionError) {
-        failure.holder = PortLock::liveHolder(lockPath);
-        if (!failure.holder)
+        const PortLock::Look lockNow = PortLock::look(lockPath);
+        failure.holder = lockNow.holder;
+        failure.lockFileUnusable = lockNow.unusable;
+        if (!failure.holder && failure.lockFileUnusable.isEmpty())
             failure.lockErrno = PortLock::whyNoLockFile(device);
     }
     OpenError::conclude(failure, reported);

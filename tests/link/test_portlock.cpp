@@ -1,8 +1,10 @@
 #include "openfailuretext.h"
 #include "pseudoterminal.h"
 #include "serialportlibrary.h"
+#include "unprivileged.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,13 +16,16 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // The serial port's lock file, against real pseudo-terminals: live locks of other programs
-// are honoured in the forms terminal programs and QSerialPort write them, a port is locked
-// per device whatever name it is opened under, and a lock file that cannot be made is told
-// as that, not as a port in use.
+// are honoured in the forms terminal programs and QSerialPort write them, also those of
+// another user's programs; a lock that names no process gives way; a port is locked per
+// device whatever name it is opened under; a lock file that cannot
+// be made is told as that, not as a port in use; whatever else another user may put under
+// the lock file's name is refused at once, never waited on.
 class TestPortLock : public QObject
 {
     Q_OBJECT
@@ -30,13 +35,15 @@ private slots:
     void cleanup();
     void lockFiles_data();
     void lockFiles();
+    void unusableLockFiles_data();
+    void unusableLockFiles();
     void samePortUnderTwoNames_data();
     void samePortUnderTwoNames();
     void noDescriptorForTheLockFile();
 
 private:
     QString lockPath() const;
-    void writeLock(const QByteArray &content);
+    void writeLock(const QByteArray &content, qint64 ageSeconds);
 
     std::unique_ptr<PseudoTerminal> m_pty;
     QProcess m_holder;
@@ -57,6 +64,13 @@ enum class Lock {
     SerialPortProgram,
     Brltty,
     EndedProgram,
+    // Started by another user: the system says it runs, but not to this user.
+    OtherUsersProgram,
+    ZeroId,
+    Garbage,
+    // Cut to the system's width, it would name process 1.
+    IdBeyondAnyProcess,
+    Empty,
 };
 
 // Byte for byte what a program writes into the lock file for process pid.
@@ -65,7 +79,15 @@ QByteArray lockContent(Lock lock, qint64 pid, const QByteArray &program)
     switch (lock) {
     case Lock::TerminalProgram:
     case Lock::EndedProgram:
+    case Lock::OtherUsersProgram:
+    case Lock::ZeroId:
         return QByteArray::number(pid).rightJustified(10) + '\n';
+    case Lock::Garbage:
+        return "hello\nworld\n";
+    case Lock::IdBeyondAnyProcess:
+        return QByteArray::number(Q_INT64_C(1) << 32 | 1).rightJustified(10) + '\n';
+    case Lock::Empty:
+        return {};
     case Lock::TerminalProgramUnpadded:
         return "   " + QByteArray::number(pid) + '\n';
     case Lock::SerialPortProgram:
@@ -91,6 +113,17 @@ QString messageOf(const SerialPortLibrary &library)
 {
     const std::optional<OpenFailure> failure = library.lastOpenFailure();
     return failure ? OpenFailureText::text(*failure) : QStringLiteral("(no failure)");
+}
+
+// Whether library opens the port; as root, asOtherUser opens it as user nobody.
+bool openPort(SerialPortLibrary &library, const QByteArray &connectString, bool asOtherUser)
+{
+    if (!asOtherUser)
+        return library.OPENCOM(connectString) != 0;
+    const Unprivileged unprivileged;
+    if (!unprivileged.modesBite())
+        qFatal("cannot act as another user");
+    return library.OPENCOM(connectString) != 0;
 }
 
 } // namespace
@@ -123,14 +156,14 @@ QString TestPortLock::lockPath() const
            m_pty->slavePath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-void TestPortLock::writeLock(const QByteArray &content)
+void TestPortLock::writeLock(const QByteArray &content, qint64 ageSeconds)
 {
     QFile file(lockPath());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
     QCOMPARE(file.write(content), content.size());
     file.close();
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-LockAgeSeconds),
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
                              QFileDevice::FileModificationTime));
 }
 
@@ -158,8 +191,18 @@ void TestPortLock::lockFiles_data()
                             << QStringList{"in use by brltty (process %1)", "braille-device",
                                            "/etc/brltty.conf"}
                             << QStringList{"kill", "apt remove"};
+    QTest::newRow("another user's program") << Lock::OtherUsersProgram << QByteArray() << false
+                                            << QStringList{"(process 1)"} + inUse << noBrltty;
+    // Locks that name no process that can run are stale: they give way to this program's.
     QTest::newRow("program that has ended")
         << Lock::EndedProgram << QByteArray() << true << QStringList{} << QStringList{};
+    QTest::newRow("process id 0") << Lock::ZeroId << QByteArray() << true << QStringList{}
+                                  << QStringList{};
+    QTest::newRow("no process id")
+        << Lock::Garbage << QByteArray() << true << QStringList{} << QStringList{};
+    QTest::newRow("id beyond any process")
+        << Lock::IdBeyondAnyProcess << QByteArray() << true << QStringList{} << QStringList{};
+    QTest::newRow("empty") << Lock::Empty << QByteArray() << true << QStringList{} << QStringList{};
 }
 
 void TestPortLock::lockFiles()
@@ -173,16 +216,25 @@ void TestPortLock::lockFiles()
     qint64 pid = 0;
     if (lock == Lock::EndedProgram) {
         pid = endedProcess();
+    } else if (lock == Lock::OtherUsersProgram) {
+        pid = 1;
+    } else if (lock == Lock::ZeroId || lock == Lock::Garbage || lock == Lock::IdBeyondAnyProcess ||
+               lock == Lock::Empty) {
+        pid = 0;
     } else {
         // A running process, for the system to find by its id.
         m_holder.start(QStringLiteral("sleep"), {QStringLiteral("300")});
         QVERIFY(m_holder.waitForStarted());
         pid = m_holder.processId();
     }
-    writeLock(lockContent(lock, pid, program));
+    // One that names no process is stale however new: QSerialPort would wait out its half
+    // minute.
+    const bool namesNoProcess = pid == 0;
+    writeLock(lockContent(lock, pid, program), namesNoProcess ? 0 : LockAgeSeconds);
 
     SerialPortLibrary library;
-    const bool opened = library.OPENCOM(m_pty->connectString()) != 0;
+    // Process 1 is root's: as root, the test looks at it as another user.
+    const bool opened = openPort(library, m_pty->connectString(), lock == Lock::OtherUsersProgram);
     const QString message = messageOf(library);
     QVERIFY2(opened == opens, qPrintable(message));
     if (opens) {
@@ -202,6 +254,75 @@ void TestPortLock::lockFiles()
     // The other program's lock stays.
     QVERIFY(QFile::exists(lockPath()));
     QVERIFY(!m_pty->receive(1, 50).size());
+}
+
+enum class Planted { Fifo, FifoWithWriter, Link, Folder, StaleOfAnotherUser };
+Q_DECLARE_METATYPE(Planted)
+
+void TestPortLock::unusableLockFiles_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << Planted::Fifo << "a FIFO";
+    QTest::newRow("FIFO that a program writes to") << Planted::FifoWithWriter << "a FIFO";
+    QTest::newRow("link to a file with a live id") << Planted::Link << "a symbolic link";
+    QTest::newRow("folder") << Planted::Folder << "a folder";
+    QTest::newRow("stale lock of another user")
+        << Planted::StaleOfAnotherUser << "a stale lock that you may not remove";
+}
+
+// Anything another user can put in the lock folder under the port's lock-file name: the port
+// is refused at once, naming the file and what it is, and the file stays.
+void TestPortLock::unusableLockFiles()
+{
+    QFETCH(Planted, planted);
+    QFETCH(QString, kind);
+    const QByteArray path = QFile::encodeName(lockPath());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int writer = -1;
+    switch (planted) {
+    case Planted::Fifo:
+    case Planted::FifoWithWriter:
+        QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+        if (planted == Planted::FifoWithWriter) {
+            writer = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(writer >= 0);
+        }
+        break;
+    case Planted::Link: {
+        const QString target = dir.filePath(QStringLiteral("lock"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(qint64(getpid())).rightJustified(10) + '\n');
+        file.close();
+        QVERIFY(QFile::link(target, lockPath()));
+        break;
+    }
+    case Planted::Folder:
+        QVERIFY(QDir().mkdir(lockPath()));
+        break;
+    case Planted::StaleOfAnotherUser:
+        if (geteuid() != 0)
+            QSKIP("needs root to leave a lock file of another user");
+        writeLock("         0\n", 0);
+        break;
+    }
+    SerialPortLibrary library;
+    // The lock folder is sticky: only the file's owner may remove it.
+    const bool opened =
+        openPort(library, m_pty->connectString(), planted == Planted::StaleOfAnotherUser);
+    if (writer >= 0)
+        ::close(writer);
+    const QString message = messageOf(library);
+    QVERIFY2(!opened, "opened without a lock");
+    QCOMPARE(library.lastOpenFailure()->cause, OpenFailureCause::LockFileUnusable);
+    for (const QString &word : {QStringLiteral("could not be locked"), lockPath(), kind})
+        QVERIFY2(message.contains(word), qPrintable(word + " missing in:\n" + message));
+    struct stat status = {};
+    QVERIFY(::lstat(path.constData(), &status) == 0);
+    if (planted == Planted::Folder)
+        QVERIFY(QDir().rmdir(lockPath()));
 }
 
 void TestPortLock::samePortUnderTwoNames_data()
