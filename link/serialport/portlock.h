@@ -16,6 +16,10 @@
 // it takes a lock file it cannot read, or one older than half a minute, for stale. The
 // serial library therefore opens the device under its own path and looks at the lock file
 // first.
+//
+// Besides, the open device itself is locked with flock(), as tools on current systems do, so
+// that two programs never share a line even where a lock file cannot be made or is kept
+// elsewhere.
 class PortLock
 {
 public:
@@ -42,6 +46,12 @@ public:
     // Why a lock file for devicePath cannot be made: the system's error number, 0 when it
     // can be made (or when the lock file is there already).
     static int whyNoLockFile(const QString &devicePath);
+
+    // Takes the lock on the open device fd; false when another program holds it.
+    static bool lockDevice(int fd);
+    // The running program that holds that lock on the device at devicePath, where the system
+    // tells.
+    static std::optional<LockHolder> deviceLockHolder(const QString &devicePath);
 
 private:
     // The bytes of the lock file at path, at most most of them: std::nullopt when there is

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,17 @@ bool PortLock::isRunning(qint64 pid)
 {
     // EPERM: the process is there, it belongs to another user.
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool PortLock::lockDevice(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        // A device or file system without such locks does not stop the open.
+        if (errno != EINTR)
+            return errno != EWOULDBLOCK;
+    }
 }
 
 int PortLock::probeFolder(const QString &lockPath)

@@ -21,3 +21,9 @@ std::optional<QByteArray> PortLock::read(const QString &path, qint64 most, QStri
         return std::nullopt;
     return file.read(most);
 }
+
+// A port opened here is the program's alone.
+bool PortLock::lockDevice(int)
+{
+    return true;
+}

@@ -79,6 +79,13 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
     m_port.setReadBufferSize(ReadBufferBytes);
     errno = 0;
     if (m_port.open(QIODevice::ReadWrite)) {
+        if (!PortLock::lockDevice(int(m_port.handle()))) {
+            m_port.close();
+            failure.holder = PortLock::deviceLockHolder(device);
+            failure.posixErrno = EBUSY;
+            OpenError::conclude(failure, QSerialPort::PermissionError);
+            return false;
+        }
         // An adapter that holds received bytes for its latency timer would hold up every
         // reply that long; a driver that cannot do without it refuses, and that is fine.
         m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));

@@ -23,7 +23,7 @@
 // The serial port's lock file, against real pseudo-terminals: live locks of other programs
 // are honoured in the forms terminal programs and QSerialPort write them, also those of
 // another user's programs; a lock that names no process gives way; a port is locked per
-// device whatever name it is opened under; a lock file that cannot
+// device whatever name it is opened under, and on the device itself; a lock file that cannot
 // be made is told as that, not as a port in use; whatever else another user may put under
 // the lock file's name is refused at once, never waited on.
 class TestPortLock : public QObject
@@ -39,6 +39,8 @@ private slots:
     void unusableLockFiles();
     void samePortUnderTwoNames_data();
     void samePortUnderTwoNames();
+    void deviceLockedByAnother();
+    void deviceLockedWhileOpen();
     void noDescriptorForTheLockFile();
 
 private:
@@ -358,6 +360,45 @@ void TestPortLock::samePortUnderTwoNames()
     holder.CLOSECOM();
     QVERIFY2(!QFile::exists(lockPath()), "lock file left behind");
     QVERIFY(second.OPENCOM(holderThroughLink ? viaDevice : viaLink) != 0);
+}
+
+// Tools of today lock the device itself, without a lock file: that lock keeps this program
+// off the line too, and its holder is named.
+void TestPortLock::deviceLockedByAnother()
+{
+    m_holder.start(QStringLiteral("flock"),
+                   {m_pty->slavePath(), QStringLiteral("sleep"), QStringLiteral("300")});
+    QVERIFY(m_holder.waitForStarted());
+    // Taken once flock has started.
+    QTRY_COMPARE(
+        QProcess::execute(QStringLiteral("flock"),
+                          {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"),
+                           m_pty->slavePath(), QStringLiteral("true")}),
+        99);
+    SerialPortLibrary library;
+    const bool opened = library.OPENCOM(m_pty->connectString()) != 0;
+    const QString message = messageOf(library);
+    QVERIFY2(!opened, "two programs on one line");
+    QCOMPARE(library.lastOpenFailure()->cause, OpenFailureCause::PortInUse);
+    const QString holder = QStringLiteral("in use by flock (process %1)").arg(m_holder.processId());
+    QVERIFY2(message.contains(holder), qPrintable(message));
+    QVERIFY2(!QFile::exists(lockPath()), "lock file left behind");
+}
+
+// While the port is open here, a tool that locks the device finds it taken: root through the
+// lock, anyone else already through the terminal's exclusive mode (flock cannot open it).
+void TestPortLock::deviceLockedWhileOpen()
+{
+    SerialPortLibrary library;
+    QVERIFY(library.OPENCOM(m_pty->connectString()) != 0);
+    const QStringList tryLock{QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"),
+                              m_pty->slavePath(), QStringLiteral("true")};
+    constexpr int Locked = 99;
+    constexpr int CannotOpen = 66;
+    QCOMPARE(QProcess::execute(QStringLiteral("flock"), tryLock),
+             geteuid() == 0 ? Locked : CannotOpen);
+    library.CLOSECOM();
+    QCOMPARE(QProcess::execute(QStringLiteral("flock"), tryLock), 0);
 }
 
 // With every descriptor taken, the lock file cannot be made: the message names that, not a

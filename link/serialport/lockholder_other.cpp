@@ -1,0 +1,7 @@
+#include "portlock.h"
+
+// Only Linux lists who holds a lock.
+std::optional<LockHolder> PortLock::deviceLockHolder(const QString &)
+{
+    return std::nullopt;
+}
