@@ -4,14 +4,16 @@
 
 namespace {
 
-const char *const FilterBandwidths[] = {"6 kHz", "4 kHz", "3 kHz", "2 kHz", "1 kHz"};
+// In kHz, by the filter's value.
+constexpr int FilterBandwidths[] = {6, 4, 3, 2, 1};
 
 } // namespace
 
 QString ReceiverProperty::valueCaption(int value) const
 {
     if (bandwidth)
-        return value >= 0 && value <= 4 ? QString(FilterBandwidths[value]) : QString();
+        return value >= 0 && value <= 4 ? QString::number(FilterBandwidths[value]) + " kHz"
+                                        : QString();
     return ' ' + QString::number(value) + unit;
 }
 
@@ -20,6 +22,13 @@ QString ReceiverProperty::startCaption() const
     if (bandwidth)
         return valueCaption(start);
     return QString::number(start) + unit;
+}
+
+int ReceiverProperty::shownNumber(int value) const
+{
+    if (bandwidth)
+        return value >= 0 && value <= 4 ? FilterBandwidths[value] : 0;
+    return value;
 }
 
 bool ReceiverProperty::inRange(int value) const

@@ -28,6 +28,9 @@ struct ReceiverProperty
     QString valueCaption(int value) const;
     // What the value label shows at start: the same without the blank in front.
     QString startCaption() const;
+    // The number the value label shows for a value: the value itself, or the filter's
+    // bandwidth in kHz. It rises from the left end to the right on every slider.
+    int shownNumber(int value) const;
     bool inRange(int value) const;
 
     // The slider counts positions 0.. from the left; these turn them into values and back.

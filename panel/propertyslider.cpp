@@ -7,11 +7,15 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <cmath>
+
 namespace {
 
-// The accessible side of a slider: a slider whose value, minimum and maximum are the
-// property's, the minimum at the left end (so the AM filter's minimum, 4, is larger than its
-// maximum, 0), and whose value text is what the value label shows.
+// The accessible side of a slider: what the value label shows, as a screen reader passes it
+// on. The value is the label's number (the AM filter's bandwidth in kHz, not its property
+// value), rising to the right, the minimum at the left end; the value with its unit leads
+// the description, which a reader speaks after the value, since the value text itself does
+// not reach every reader. A value set through it is the nearest one a position shows.
 class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
@@ -29,26 +33,36 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
+        const QString shown = setting().valueCaption(slider()->propertyValue()).trimmed();
         if (kind == QAccessible::Value)
-            return setting().valueCaption(slider()->propertyValue()).trimmed();
+            return shown;
+        if (kind == QAccessible::Description)
+            return shown + '\n' + QAccessibleWidget::text(kind);
         return QAccessibleWidget::text(kind);
     }
 
-    QVariant currentValue() const override { return int(slider()->propertyValue()); }
+    QVariant currentValue() const override { return numberAt(slider()->value()); }
     void setCurrentValue(const QVariant &value) override
     {
         bool ok = false;
         const double wanted = value.toDouble(&ok);
-        if (ok)
-            slider()->stepTo(qRound(wanted));
+        if (!ok)
+            return;
+        int nearest = 0;
+        for (int position = 1; position < setting().positionCount(); ++position) {
+            if (std::abs(numberAt(position) - wanted) < std::abs(numberAt(nearest) - wanted))
+                nearest = position;
+        }
+        slider()->stepTo(setting().valueAt(nearest));
     }
-    QVariant minimumValue() const override { return int(setting().min); }
-    QVariant maximumValue() const override { return int(setting().max); }
+    QVariant minimumValue() const override { return numberAt(0); }
+    QVariant maximumValue() const override { return numberAt(setting().positionCount() - 1); }
     QVariant minimumStepSize() const override { return 1; }
 
 private:
     PropertySlider *slider() const { return static_cast<PropertySlider *>(widget()); }
     const ReceiverProperty &setting() const { return slider()->setting(); }
+    int numberAt(int position) const { return setting().shownNumber(setting().valueAt(position)); }
 };
 
 QAccessibleInterface *sliderAccessible(const QString &className, QObject *object)

@@ -25,7 +25,7 @@ public:
     // change, none when the thumb is already there.
     void stepTo(int value);
 
-    // Gives screen readers the property's value, range and unit instead of the thumb's
+    // Gives screen readers the number and unit the value label shows instead of the thumb's
     // position. Installed once, by the first slider made.
     static void installAccessibility();
 

@@ -19,7 +19,8 @@ WINDOW_TITLE = "Kelvane Trelmo-Radio"
 # Bound on "never happened"; nothing here waits this long when all is well.
 PATIENCE = 20.0
 
-# name, property number, value at the left end, at the right end, at start
+# name, property number, value at the left end, at the right end, at start: the numbers the
+# value label shows (the AM filter's bandwidth in kHz)
 SLIDERS = [
     ("Volume", 0, 0, 63, 63),
     ("FM Deemphasis", 1, 0, 2, 2),
@@ -31,7 +32,7 @@ SLIDERS = [
     ("FM Seek SNR", 7, 0, 20, 3),
     ("FM Seek RSSI", 8, 0, 60, 20),
     ("AM Deemphasis", 9, 0, 1, 0),
-    ("AM Filter", 10, 4, 0, 3),
+    ("AM Filter", 10, 1, 6, 2),
     ("AM Mute Rate", 11, 4, 100, 64),
     ("AM Mute Slope", 12, 0, 6, 2),
     ("AM Mute Max", 13, 0, 32, 16),
@@ -40,12 +41,13 @@ SLIDERS = [
     ("AM Seek RSSI", 16, 0, 60, 25),
 ]
 
-# slider, value set through the accessibility interface, the key that sends the same
+# slider, value set through the accessibility interface, the key that sends the same, the
+# property's value then and at start as the receiver gets them
 KEY_STEPS = [
-    ("Volume", 62, "Left"),
-    ("AM Filter", 2, "Right"),
-    ("AM Mute Rate", 65, "Right"),
-    ("AM Seek SNR", 1, "Home"),
+    ("Volume", 62, "Left", 62, 63),
+    ("AM Filter", 3, "Right", 2, 3),
+    ("AM Mute Rate", 65, "Right", 65, 64),
+    ("AM Seek SNR", 1, "Home", 1, 5),
 ]
 
 failures = []
@@ -170,7 +172,7 @@ def main():
     # The keys go where the window system sends them: to the panel's window.
     subprocess.run(["xdotool", "search", "--name", f"^{WINDOW_TITLE}$", "windowfocus", "--sync"],
                    check=False, timeout=PATIENCE, stdout=subprocess.DEVNULL)
-    for name, target, key in KEY_STEPS:
+    for name, target, key, sent, sent_at_start in KEY_STEPS:
         slider = sliders.get(name)
         if slider is None:
             continue
@@ -184,7 +186,7 @@ def main():
               f"{name!r} set to {target} reads {value.currentValue}")
         before = len(received())
         value.currentValue = start
-        check(next_command(before) == command_bytes(prop, start),
+        check(next_command(before) == command_bytes(prop, sent_at_start),
               f"{name!r} set back to {start} did not send it")
 
         slider.queryComponent().grabFocus()
@@ -197,8 +199,8 @@ def main():
         by_key = next_command(before)
         check(by_reader == by_key,
               f"{name!r}: set to {target} sends {by_reader}, the key {key} sends {by_key}")
-        check(by_key == command_bytes(prop, target),
-              f"{name!r}: the key {key} sends {by_key}, not {command_bytes(prop, target)}")
+        check(by_key == command_bytes(prop, sent),
+              f"{name!r}: the key {key} sends {by_key}, not {command_bytes(prop, sent)}")
 
     for failure in failures:
         print(f"FAIL: {failure}")

@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "receiverproperties.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -22,6 +23,7 @@ private slots:
     void namesTellSlotColumnAndBand();
     void slidersTellTheProperty_data();
     void slidersTellTheProperty();
+    void readerHearsWhatTheLabelShows();
     void settingAValueIsAKeyStep_data();
     void settingAValueIsAKeyStep();
     void focusIsMarkedOnEveryControl();
@@ -79,7 +81,10 @@ void TestAccessibility::everyControlHasItsOwnName()
             faults << control + " shares \"" + name + "\" with " + owners.value(name);
         owners.insert(name, control);
         // The hint, which a screen reader reads after the name, in plain text.
-        if (accessibleOf(widget)->text(QAccessible::Description) != plainHint(widget))
+        // A slider's description starts with its value and unit, then the hint.
+        const QString description = accessibleOf(widget)->text(QAccessible::Description);
+        if (description.section('\n', qobject_cast<QScrollBar *>(widget) ? 1 : 0) !=
+            plainHint(widget))
             faults << control + " is described otherwise than its hint says";
     }
     QCOMPARE(faults, QStringList());
@@ -145,7 +150,7 @@ void TestAccessibility::slidersTellTheProperty_data()
     QTest::newRow("FM Seek SNR")   <<  7 << 0 <<  20 <<  3 << "3 dB"     <<  4 << "4 dB";
     QTest::newRow("FM Seek RSSI")  <<  8 << 0 <<  60 << 20 << "20 dBuV"  << 21 << "21 dBuV";
     QTest::newRow("AM Deemphasis") <<  9 << 0 <<   1 <<  0 << "0"        <<  1 << "1";
-    QTest::newRow("AM Filter")     << 10 << 4 <<   0 <<  3 << "2 kHz"    <<  2 << "3 kHz";
+    QTest::newRow("AM Filter")     << 10 << 1 <<   6 <<  2 << "2 kHz"    <<  3 << "3 kHz";
     QTest::newRow("AM Mute Rate")  << 11 << 4 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
     QTest::newRow("AM Mute Slope") << 12 << 0 <<   6 <<  2 << "2 dB/dB"  <<  3 << "3 dB/dB";
     QTest::newRow("AM Mute Max")   << 13 << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
@@ -182,6 +187,43 @@ void TestAccessibility::slidersTellTheProperty()
     QCOMPARE(panel.window->valueLabel(property)->text().trimmed(), rightShown);
 }
 
+// At every position of every slider, from the left end to the right: the value a reader gets
+// is the number in the value label, it rises to the right, and the label's text with its
+// unit leads the description.
+void TestAccessibility::readerHearsWhatTheLabelShows()
+{
+    PanelFixture panel;
+    panel.start();
+    QStringList faults;
+    for (int property = 0; property < ReceiverProperties::Count; ++property) {
+        QScrollBar *slider = panel.window->slider(property);
+        QAccessibleInterface *accessible = accessibleOf(slider);
+        QAccessibleValueInterface *values = accessible->valueInterface();
+        const QString name = accessible->text(QAccessible::Name);
+        QTest::keyClick(slider, Qt::Key_Home);
+        if (values->minimumValue().toInt() >= values->maximumValue().toInt())
+            faults << name + ": minimum not below maximum";
+        int previous = values->minimumValue().toInt() - 1;
+        for (int step = 0; step < slider->maximum() + 1; ++step) {
+            const QString label = panel.window->valueLabel(property)->text().trimmed();
+            const int number = label.section(' ', 0, 0).toInt();
+            const int value = values->currentValue().toInt();
+            if (value != number || value <= previous)
+                faults << QString("%1: %2 read where the label shows %3")
+                              .arg(name)
+                              .arg(value)
+                              .arg(label);
+            if (!accessible->text(QAccessible::Description).startsWith(label + '\n'))
+                faults << name + ": description " + accessible->text(QAccessible::Description);
+            previous = value;
+            QTest::keyClick(slider, Qt::Key_Right);
+        }
+        if (previous != values->maximumValue().toInt())
+            faults << name + ": the right end is not the maximum";
+    }
+    QCOMPARE(faults, QStringList());
+}
+
 void TestAccessibility::settingAValueIsAKeyStep_data()
 {
     QTest::addColumn<int>("property");
@@ -190,9 +232,11 @@ void TestAccessibility::settingAValueIsAKeyStep_data()
     QTest::addColumn<int>("value");
     QTest::newRow("volume one down") << 0 << int(Qt::Key_Left) << 62;
     QTest::newRow("volume to its start") << 0 << int(Qt::Key_Home) << 0;
-    QTest::newRow("AM filter to the right") << 10 << int(Qt::Key_Right) << 2;
-    QTest::newRow("AM filter to the left end") << 10 << int(Qt::Key_Home) << 4;
-    QTest::newRow("AM filter past the right end") << 10 << int(Qt::Key_End) << -7;
+    // The AM filter is set in kHz, as its label shows it.
+    QTest::newRow("AM filter to the right") << 10 << int(Qt::Key_Right) << 3;
+    QTest::newRow("AM filter to the left end") << 10 << int(Qt::Key_Home) << 1;
+    QTest::newRow("AM filter past the right end") << 10 << int(Qt::Key_End) << 9;
+    QTest::newRow("AM filter below the left end") << 10 << int(Qt::Key_Home) << -7;
     QTest::newRow("AM Mute Rate past the top") << 11 << int(Qt::Key_End) << 250;
     QTest::newRow("AM Seek SNR below its range") << 15 << int(Qt::Key_Home) << 0;
     QTest::newRow("volume where it is") << 0 << int(Qt::Key_End) << 63;
