@@ -238,11 +238,18 @@ void ControlPanel::pressMemory(Band band)
     m_queue.request([this, band] { exchange([&] { runMemoryProgramming(band); }); });
 }
 
+// Ends the run under way after its slot, and the runs that wait behind it.
 void ControlPanel::stopMemoryRun()
 {
     if (!m_run || m_run->stopping)
         return;
     m_run->stopping = true;
+    for (const Band band : Bands) {
+        if (!m_runWaiting[int(band)])
+            continue;
+        m_runWaiting[int(band)] = false;
+        m_runDropped[int(band)] = true;
+    }
     if (m_progressShown)
         updateProgress();
 }
@@ -250,18 +257,32 @@ void ControlPanel::stopMemoryRun()
 void ControlPanel::runMemoryProgramming(Band band)
 {
     m_runWaiting[int(band)] = false;
+    const QString name = QString::fromLatin1(bandName(band));
+    if (m_runDropped[int(band)]) {
+        m_runDropped[int(band)] = false;
+        m_view.setMemoryButtonEnabled(band, true);
+        if (m_progressShown)
+            updateProgress();
+        if (!m_closing)
+            m_view.announce(tr("%1 memories not written: stopped before the run began.").arg(name));
+        return;
+    }
     m_run = RunUnderWay{band, 0, qualifyingSlotsFrom(band, 0), false};
     m_view.memoryRunUnderWay(true);
     m_view.setMemoryButtonEnabled(band, false);
+    m_view.announce(tr("Writing %1 memories, %2 to write.").arg(name).arg(m_run->total));
     m_view.runEvents();
     MemoryRunReport report(band);
     report.setPortName(m_portName);
+    int written = 0;
     for (int index = 0; index < SlotCount; ++index) {
         const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
         if (!aboveThreshold(frequency, memoryThreshold(band)))
             continue;
         MemoryRunReport::Reason reason{};
-        if (!writeMemorySlot(band, index, &reason))
+        if (writeMemorySlot(band, index, &reason))
+            ++written;
+        else
             report.notWritten(index + 1, reason);
     }
     m_run.reset();
@@ -270,8 +291,20 @@ void ControlPanel::runMemoryProgramming(Band band)
     if (m_progressShown)
         updateProgress();
     // Closing, the user knows the run did not finish; the window is about to go.
-    if (!m_closing)
-        m_view.memoryRunEnded(report);
+    if (m_closing)
+        return;
+    m_view.announce(runEndText(report, written));
+    m_view.memoryRunEnded(report);
+}
+
+// "FM memories: 3 written. The FM memories 4 to 12 were not written. ..." in one line.
+QString ControlPanel::runEndText(const MemoryRunReport &report, int written)
+{
+    const QString name = QString::fromLatin1(bandName(report.band()));
+    const QString done = tr("%1 memories: %2 written.").arg(name).arg(written);
+    if (report.everySlotWritten())
+        return done;
+    return done + ' ' + report.text().simplified();
 }
 
 // The run goes on through a silent receiver (each slot costs its time-outs, and Escape ends
@@ -296,6 +329,11 @@ bool ControlPanel::writeMemorySlot(Band band, int index, MemoryRunReport::Reason
         [this, band, index] { return m_view.slotText(band, SlotColumn::Frequency, index); },
         [this, band, index] { return m_view.slotText(band, SlotColumn::Name, index); }};
     m_view.memorySlotStarting(band, index + 1);
+    if (m_run->count % AnnounceEverySlots == 0 && m_run->count < m_run->total)
+        m_view.announce(tr("%1 memory %2 of %3.")
+                            .arg(QString::fromLatin1(bandName(band)))
+                            .arg(m_run->count)
+                            .arg(m_run->total));
     const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
     if (band == Band::FM)
         m_protocol.storeFmSlot(index + 1, slot, [this] { m_view.runEvents(); });
@@ -338,6 +376,8 @@ QString ControlPanel::progressText() const
     for (const Band band : Bands) {
         if (m_runWaiting[int(band)])
             parts << tr("%1 memories waiting").arg(QString::fromLatin1(bandName(band)));
+        if (m_runDropped[int(band)])
+            parts << tr("%1 memories dropped").arg(QString::fromLatin1(bandName(band)));
     }
     return parts.join(QStringLiteral("; "));
 }

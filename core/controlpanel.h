@@ -67,6 +67,8 @@ public:
     static constexpr int BusyPointerAfterMs = 200;
     // A memory run that has lasted this long shows which slot it is writing.
     static constexpr int ProgressAfterMs = 1000;
+    // A screen reader hears a run's progress every so many slots.
+    static constexpr int AnnounceEverySlots = 5;
 
 signals:
     // A deferred close is due: the window closes now.
@@ -90,6 +92,7 @@ private:
     // Writes one qualifying slot: true when written; otherwise *why says why not.
     bool writeMemorySlot(Band band, int index, MemoryRunReport::Reason *why);
     int qualifyingSlotsFrom(Band band, int index) const;
+    static QString runEndText(const MemoryRunReport &report, int written);
     void updateProgress();
     QString progressText() const;
     void shutDown();
@@ -126,6 +129,8 @@ private:
     std::optional<RunUnderWay> m_run;
     // A band's run asked for while the line was busy, not yet started.
     bool m_runWaiting[2] = {false, false};
+    // A waiting run that the user stopped before it began: it writes nothing when its turn comes.
+    bool m_runDropped[2] = {false, false};
     bool m_progressShown = false;
 
     QString m_portName;

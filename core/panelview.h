@@ -61,6 +61,9 @@ public:
     // How a long run stands ("FM memory 3 of 12"), shown where it moves no control; empty
     // when there is nothing to show.
     virtual void showProgress(const QString & /*text*/) {}
+    // Said to a screen reader, not shown: how a memory run stands, at its start, every few
+    // slots and at its end.
+    virtual void announce(const QString & /*text*/) {}
     // A run is over; the report says which slots were not written, and why.
     virtual void memoryRunEnded(const MemoryRunReport & /*report*/) {}
     // The serial ports the system has now, by the names a user types.

@@ -71,6 +71,7 @@ public:
         if (onEvents)
             onEvents();
     }
+    void announce(const QString &text) override { announcements << text; }
     void memoryRunEnded(const MemoryRunReport &report) override
     {
         if (onRunEnded)
@@ -98,6 +99,8 @@ public:
     bool loggedStationLoad = false;
     // Every message and question, whole.
     QStringList texts;
+    // What a screen reader was told, in order.
+    QStringList announcements;
     PortState portState = PortState::Answering;
 
 private:

@@ -19,6 +19,8 @@ private slots:
     void stationLinesFillTheirBoxes_data();
     void stationLinesFillTheirBoxes();
     void portGivenAtStartUpIsOpenedAndKept();
+    void stopEndsTheRunsThatWaitToo();
+    void aScreenReaderHearsTheRun();
     void memoryRunWritesQualifyingSlots_data();
     void memoryRunWritesQualifyingSlots();
     void closeWhileBusyWaitsForTheRun_data();
@@ -396,6 +398,63 @@ void TestControlPanel::stopEndsTheRunAfterTheSlotUnderWay()
     p.serial.calls.clear();
     p.panel.pressMemory(Band::FM);
     QCOMPARE(memoriesWritten(p.serial.calls, 'n'), (QList<int>{1, 2, 3, 4, 5}));
+}
+
+// Escape during the FM run with the AM run waiting behind it: the FM run ends after its slot,
+// the AM run writes nothing, and both are said; a later press writes the AM slots as ever.
+void TestControlPanel::stopEndsTheRunsThatWaitToo()
+{
+    Panel p;
+    p.panel.startUp();
+    p.view.fill(Band::FM, {"98500", "98600", "98700", "98800", "98900"});
+    p.view.fill(Band::AM, {"531", "612", "693"});
+    p.serial.calls.clear();
+    int eventRuns = 0;
+    p.view.onEvents = [&] {
+        ++eventRuns;
+        if (eventRuns == 1)
+            p.panel.pressMemory(Band::AM);
+        if (eventRuns == 4)
+            p.panel.stopMemoryRun();
+    };
+    p.panel.pressMemory(Band::FM);
+    QCOMPARE(memoriesWritten(p.serial.calls, 'n'), (QList<int>{1, 2, 3}));
+    QCOMPARE(memoriesWritten(p.serial.calls, 'm'), QList<int>());
+    QVERIFY(p.view.memoryEnabled.value(Band::AM));
+    QCOMPARE(p.view.announcements.last(),
+             QString("AM memories not written: stopped before the run began."));
+    p.view.onEvents = {};
+    p.serial.calls.clear();
+    p.panel.pressMemory(Band::AM);
+    QCOMPARE(memoriesWritten(p.serial.calls, 'm'), (QList<int>{1, 2, 3}));
+}
+
+// The run's start, every fifth slot and its end reach a screen reader, the end with the
+// slots not written and why.
+void TestControlPanel::aScreenReaderHearsTheRun()
+{
+    Panel p;
+    p.panel.startUp();
+    QStringList twelve;
+    for (int slot = 0; slot < 12; ++slot)
+        twelve << QString::number(88000 + 100 * slot);
+    p.view.fill(Band::FM, twelve);
+    p.panel.pressMemory(Band::FM);
+    QCOMPARE(p.view.announcements,
+             (QStringList{"Writing FM memories, 12 to write.", "FM memory 5 of 12.",
+                          "FM memory 10 of 12.", "FM memories: 12 written."}));
+
+    p.view.announcements.clear();
+    int eventRuns = 0;
+    p.view.onEvents = [&] {
+        // The run's own, then slot 1's and slot 2's: stopped in slot 2.
+        if (++eventRuns == 3)
+            p.panel.stopMemoryRun();
+    };
+    p.panel.pressMemory(Band::FM);
+    QCOMPARE(p.view.announcements.last(),
+             QString("FM memories: 2 written. The FM memories 3 to 12 were not written. "
+                     "Memories 3 to 12: the run was stopped before their turn."));
 }
 
 QTEST_GUILESS_MAIN(TestControlPanel)
