@@ -1,6 +1,7 @@
 #include "panelwindow.h"
 
 #include "accessiblenames.h"
+#include "announcer.h"
 #include "blockedclose.h"
 #include "portcompleter.h"
 #include "propertyslider.h"
@@ -88,7 +89,9 @@ void PanelWindow::buildWindow()
     m_portBox->setObjectName(WindowLayout::PortBoxName);
     m_portBox->setGeometry(WindowLayout::PortBox.pixels());
     m_portBox->setAccessibleName(AccessibleNames::portBox());
-    new PortCompleter(m_portBox, [this] { return systemPorts(); });
+    m_announcer = new Announcer(this);
+    new PortCompleter(
+        m_portBox, [this] { return systemPorts(); }, m_announcer);
     connect(m_portBox, &QLineEdit::returnPressed, this, [this] { m_panel.pressOpen(); });
     connect(m_portBox, &QLineEdit::textChanged, this, &PanelWindow::updatePortHints);
     m_openButton->setFocus();
@@ -429,6 +432,11 @@ void PanelWindow::showProgress(const QString &text)
 {
     setWindowTitle(text.isEmpty() ? QString(WindowLayout::Caption)
                                   : QString("%1 \u2013 %2").arg(WindowLayout::Caption, text));
+}
+
+void PanelWindow::announce(const QString &text)
+{
+    m_announcer->announce(text);
 }
 
 void PanelWindow::memoryRunEnded(const MemoryRunReport &report)

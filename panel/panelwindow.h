@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class Announcer;
 class BlockedCloseWatch;
 class QScrollBar;
 class QShortcut;
@@ -62,6 +63,7 @@ public:
     QScrollBar *slider(int property) const { return m_sliders.at(property); }
     QLabel *captionLabel(int property) const { return m_captionLabels.at(property); }
     QLabel *valueLabel(int property) const { return m_valueLabels.at(property); }
+    Announcer *announcer() const { return m_announcer; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -107,6 +109,7 @@ private:
     void showBusy(bool busy) override;
     void memoryRunUnderWay(bool underWay) override;
     void showProgress(const QString &text) override;
+    void announce(const QString &text) override;
     void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
     void showPortState(PortState state) override;
@@ -115,6 +118,7 @@ private:
     SerialLibrary &m_serial;
     WindowWaitPass *m_waitPass;
     QShortcut *m_stopRunKey = nullptr;
+    Announcer *m_announcer = nullptr;
     std::unique_ptr<BlockedCloseWatch> m_blockedCloseWatch;
     // The "Memory" button that held the focus when its run began: it gets it back at the end.
     QPushButton *m_focusBeforeRun = nullptr;

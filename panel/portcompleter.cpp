@@ -1,5 +1,7 @@
 #include "portcompleter.h"
 
+#include "announcer.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QKeyEvent>
@@ -22,8 +24,8 @@ QString displayText(const PortEntry &entry)
 
 } // namespace
 
-PortCompleter::PortCompleter(QLineEdit *box, PortSource source)
-    : QCompleter(box), m_box(box), m_source(std::move(source)),
+PortCompleter::PortCompleter(QLineEdit *box, PortSource source, Announcer *announcer)
+    : QCompleter(box), m_box(box), m_source(std::move(source)), m_announcer(announcer),
       m_ports(new QStandardItemModel(this))
 {
     setModel(m_ports);
@@ -101,9 +103,31 @@ bool PortCompleter::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::KeyPress)
             return true;
     }
+    if (watched == m_list && event->type() == QEvent::Show)
+        listShown();
+    // The box sees Enter before the list puts the entry in: the entry goes in first, so that
+    // Enter opens the port picked.
+    if (watched == m_list && event->type() == QEvent::KeyPress && m_list->isVisible() &&
+        m_list->currentIndex().isValid()) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            m_box->setText(pathFromIndex(m_list->currentIndex()));
+    }
     if (watched == m_list && (event->type() == QEvent::Show || event->type() == QEvent::Move))
         fitPopup();
     return QCompleter::eventFilter(watched, event);
+}
+
+void PortCompleter::listShown()
+{
+    // The box puts each entry the list passes over into itself, and connects that anew
+    // whenever it gets the focus; here the text changes only when an entry is picked.
+    disconnect(this, SIGNAL(highlighted(QString)), m_box, nullptr);
+    if (!m_announcer)
+        return;
+    const int count = completionCount();
+    m_announcer->announce(count == 1 ? tr("List of serial ports, 1 entry")
+                                     : tr("List of serial ports, %1 entries").arg(count));
 }
 
 // The completer gives its list the width of the box; here it takes what its longest entry

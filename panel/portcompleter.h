@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class Announcer;
 class QAbstractItemView;
 class QLineEdit;
 class QStandardItemModel;
@@ -18,7 +19,9 @@ class QStandardItemModel;
 // adapter plugged in a moment ago shows up. The box stays a plain text box: any name can be
 // typed, and choosing an entry puts its name, not its description, into the box. Entries
 // match case-insensitively anywhere in "name — description", so "ft232" finds an adapter
-// by its chip. The list is as wide as its longest entry needs, within the screen, since the
+// by its chip. Browsing the list leaves the box as it is until Enter or a click picks an
+// entry, so Escape keeps what was typed; a screen reader hears that the list opened and how
+// many entries it has. The list is as wide as its longest entry needs, within the screen, since the
 // box itself is too narrow to tell one long stable name from the next.
 class PortCompleter : public QCompleter
 {
@@ -28,7 +31,7 @@ public:
     using PortSource = std::function<QList<PortEntry>()>;
 
     // Attaches itself to the box, which owns it from then on.
-    PortCompleter(QLineEdit *box, PortSource source);
+    PortCompleter(QLineEdit *box, PortSource source, Announcer *announcer = nullptr);
 
     void refresh();
     // Opens the list with every port, whatever the box holds.
@@ -43,10 +46,12 @@ protected:
 private:
     bool opensTheList(const QEvent *event) const;
     void fitPopup();
+    void listShown();
 
     QLineEdit *m_box;
     QAbstractItemView *m_list = nullptr;
     PortSource m_source;
+    Announcer *m_announcer;
     QStandardItemModel *m_ports;
     QList<PortEntry> m_current;
     bool m_typingStarted = false;

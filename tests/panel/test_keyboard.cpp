@@ -1,3 +1,4 @@
+#include "announcer.h"
 #include "panelfixture.h"
 #include "receiverproperties.h"
 
@@ -25,6 +26,7 @@ private slots:
     void enterInAFrequencyBoxTunes();
     void portListOpens_data();
     void portListOpens();
+    void browsingThePortListKeepsTheBox();
     void enterInThePortBoxOpens();
     void ctrlQClosesAsTheCloseBoxDoes();
     void runStartedByAClickKeepsTheFocusOffTheSliders();
@@ -272,6 +274,47 @@ void TestKeyboard::portListOpens()
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(box->text(), byId);
     QCOMPARE(panel.serial.callsOf("OPENCOM"), QStringList{"OPENCOM " + byId + ":38400,N,8,1"});
+}
+
+// Down and Up in the open list only move through it: the box keeps what was typed, Escape
+// closes the list with the box as it was, and only Enter puts an entry into the box. A
+// screen reader hears that a list of so many entries opened.
+void TestKeyboard::browsingThePortListKeepsTheBox()
+{
+    PanelFixture panel;
+    panel.window->ports = QList<PortEntry>{{"ttyUSB0", "FT232R USB UART"}, {"ttyS0", ""}};
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *box = panel.window->portBox();
+    QAbstractItemView *list = box->completer()->popup();
+    pressTab();
+    QCOMPARE(focused(), box);
+    box->clear();
+    QTest::keyClicks(box, "ttyACM3");
+    QTRY_VERIFY(!list->isVisible() || list->model()->rowCount() == 0);
+    QTest::keyClick(keyboard(), Qt::Key_F4);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(panel.window->announcer()->lastText(), QString("List of serial ports, 2 entries"));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+        QTest::keyClick(list, key);
+        QCOMPARE(box->text(), QString("ttyACM3"));
+    }
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->text(), QString("ttyACM3"));
+    QVERIFY(panel.serial.calls.isEmpty());
+    // Opened again, after the focus has left the box and come back.
+    pressTab();
+    QTest::keyClick(keyboard(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focused(), box);
+    QTest::keyClick(keyboard(), Qt::Key_F4);
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(box->text(), QString("ttyACM3"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->text(), QString("ttyS0"));
 }
 
 void TestKeyboard::enterInThePortBoxOpens()
