@@ -5,6 +5,7 @@
 #include "blockedclose.h"
 #include "portcompleter.h"
 #include "propertyslider.h"
+#include "quitkeys.h"
 #include "receiverproperties.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
@@ -96,12 +97,9 @@ void PanelWindow::buildWindow()
     connect(m_portBox, &QLineEdit::textChanged, this, &PanelWindow::updatePortHints);
     m_openButton->setFocus();
     // Ctrl+Q closes as the close box does: the command under way ends first, then the save.
-    // The desktop's own Quit keys too; some platforms (Windows) have none of their own.
     auto *quit = new QShortcut(this);
-    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
-        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setKeys(quitKeys);
+    quit->setKeys(QuitKeys::keys());
+    new QuitKeys(this, [this] { close(); });
     connect(quit, &QShortcut::activated, this, &QWidget::close);
     // Escape ends a memory run after the slot under way; it is seen even while the line
     // holds the window, as the quit keys are. Between runs the key is the controls' own.

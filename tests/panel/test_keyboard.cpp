@@ -29,6 +29,8 @@ private slots:
     void browsingThePortListKeepsTheBox();
     void enterInThePortBoxOpens();
     void ctrlQClosesAsTheCloseBoxDoes();
+    void ctrlQWhileABoxIsUp_data();
+    void ctrlQWhileABoxIsUp();
     void runStartedByAClickKeepsTheFocusOffTheSliders();
 };
 
@@ -343,6 +345,47 @@ void TestKeyboard::ctrlQClosesAsTheCloseBoxDoes()
     QTRY_VERIFY(!panel.window->isVisible());
     QVERIFY(panel.window->isShutDown());
     QCOMPARE(panel.serial.calls, QStringList{"CLOSECOM"});
+    QVERIFY(QFile::exists(panel.path("Trelmofreq.ini")));
+    QVERIFY(QFile::exists(panel.path("COM.ini")));
+}
+
+void TestKeyboard::ctrlQWhileABoxIsUp_data()
+{
+    QTest::addColumn<bool>("atStartUp");
+    QTest::newRow("at start-up") << true;
+    QTest::newRow("after Open") << false;
+}
+
+// "COM Interface Error" is up, at start-up before the window shows or after "Open": Ctrl+Q in
+// the box ends the program as the close box does, the files saved.
+void TestKeyboard::ctrlQWhileABoxIsUp()
+{
+    QFETCH(bool, atStartUp);
+    PanelFixture panel;
+    panel.serial.openResult = 0;
+    int boxes = 0;
+    const auto pressCtrlQInTheBox = [&](const QString &text) {
+        QVERIFY(text.startsWith("COM Interface Error"));
+        ++boxes;
+        QTimer::singleShot(100, [] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+        });
+    };
+    if (!atStartUp) {
+        panel.start();
+        QVERIFY(panel.showActive());
+    }
+    panel.window->showsBoxes = true;
+    panel.window->onMessage = pressCtrlQInTheBox;
+    if (atStartUp)
+        panel.window->startUp();
+    else
+        QTest::mouseClick(panel.window->openButton(), Qt::LeftButton);
+    QCOMPARE(boxes, 1);
+    QTRY_VERIFY(panel.window->isShutDown());
+    QVERIFY(!panel.window->isVisible());
     QVERIFY(QFile::exists(panel.path("Trelmofreq.ini")));
     QVERIFY(QFile::exists(panel.path("COM.ini")));
 }
