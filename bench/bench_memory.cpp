@@ -108,7 +108,7 @@ QList<QByteArray> slotLines(const BandRun &run, int slotNumber)
 // byte sent crosses in a byte's time when the line is paced, one after the other; every
 // letter and line is answered after the reply delay and the adapter's latency; the reply
 // crosses back the same way; a read of a reply ends at its line end, and takes the oldest
-// reply not yet read.
+// reply not yet read; before each slot's letter the replies already in are dropped.
 class LineModel
 {
 public:
@@ -141,6 +141,11 @@ public:
         m_replies.pop_front();
     }
     void pause(double ms) { now += ms * 1000; }
+    void dropArrived()
+    {
+        while (!m_replies.empty() && m_replies.front() <= now)
+            m_replies.pop_front();
+    }
 
 private:
     BenchLine m_line;
@@ -156,6 +161,7 @@ void stepSlot(LineModel &model, const BandRun &run, int slotNumber)
 {
     const ReceiverCommand &command = run.command;
     const QList<QByteArray> lines = slotLines(run, slotNumber);
+    model.dropArrived();
     model.send(1);
     model.answered();
     if (command.awaitsReplyAfter(0))

@@ -117,6 +117,8 @@ void ControlPanel::reportOpenFailure()
 
 template <typename Exchange> void ControlPanel::exchange(Exchange &&run)
 {
+    if (m_replyLeftOnLine)
+        drain();
     const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
     run();
     notePortAfter(before);
@@ -193,6 +195,7 @@ void ControlPanel::lookForGonePort()
 
 void ControlPanel::drain()
 {
+    m_replyLeftOnLine = false;
     if (m_serial.INBUFFER() <= 0)
         return;
     QElapsedTimer spent;
@@ -334,11 +337,16 @@ bool ControlPanel::writeMemorySlot(Band band, int index, MemoryRunReport::Reason
                             .arg(QString::fromLatin1(bandName(band)))
                             .arg(m_run->count)
                             .arg(m_run->total));
+    // What waits on the line is no reply to this slot's letter: the late reply to the name
+    // of the AM slot before, or what the receiver said on its own.
+    drain();
     const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
-    if (band == Band::FM)
+    if (band == Band::FM) {
         m_protocol.storeFmSlot(index + 1, slot, [this] { m_view.runEvents(); });
-    else
+    } else {
         m_protocol.storeAmSlot(index + 1, slot);
+        m_replyLeftOnLine = true;
+    }
     if (!m_serial.isOpen())
         return notWritten(m_portOpened ? Reason::PortGone : Reason::PortNotOpen);
     if (m_serial.replyCounts().timedOut > before.timedOut)

@@ -112,6 +112,9 @@ private:
     QString m_settingsFolder;
     bool m_shutDown = false;
     bool m_drainWaiting = false;
+    // An AM slot's command does not await the reply to its name: the next command drops what
+    // waits on the line before its letter, so as not to take that reply for its own.
+    bool m_replyLeftOnLine = false;
     bool m_showingBusy = false;
     // The last open succeeded: a port closed since then was taken away by the system.
     bool m_portOpened = false;

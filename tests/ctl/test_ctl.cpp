@@ -106,6 +106,8 @@ private slots:
     void portsListsTheSystemsPorts();
     void runsWaitForTheReceiversReplies_data();
     void runsWaitForTheReceiversReplies();
+    void amRunWaitsForEachReply_data();
+    void amRunWaitsForEachReply();
     void batchSendsTheSingleCommandsBytes();
     void batchStopsAtTheFirstFailure_data();
     void batchStopsAtTheFirstFailure();
@@ -979,6 +981,36 @@ void TestCtl::runsWaitForTheReceiversReplies()
     }
     QVERIFY(sim.waitForCommands(int(values.size()), 5000));
     QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\rp0\r41\rp0\r42\rp0\r43\r"));
+    QCOMPARE(linesAheadOfTheirReply(sim), 0);
+}
+
+void TestCtl::amRunWaitsForEachReply_data()
+{
+    QTest::addColumn<SimReceiver::Options>("receiver");
+    SimReceiver::Options late;
+    late.replyDelayMs = 50;
+    QTest::newRow("replies 50 ms late") << late;
+    SimReceiver::Options paced;
+    paced.paced = true;
+    paced.replyDelayMs = 20;
+    QTest::newRow("a paced line, replies 20 ms late") << paced;
+}
+
+// The reply to an AM slot's name is not awaited, and comes during the pause at the slot's
+// end: taken for the reply to the next letter, the next slot's lines (and the command after
+// the run) would go out ahead of the receiver.
+void TestCtl::amRunWaitsForEachReply()
+{
+    QFETCH(SimReceiver::Options, receiver);
+    SimReceiver sim(receiver);
+    QVERIFY(simStarted(sim));
+    writeFile("Trelmofreq.ini", stationFileWith(Band::AM, {1, 2, 3}, "531", "Rx"));
+    const Run run =
+        ctl({"--port", sim.slavePath(), "batch"}, "program am\nset volume 40\ntune 999\n");
+    QVERIFY2(run.status == 0, run.err.constData());
+    QVERIFY(sim.waitForCommands(5, 5000));
+    QCOMPARE(sim.receivedBytes(),
+             QByteArray("m1\r531\rRx\rm2\r531\rRx\rm3\r531\rRx\rp0\r40\rf999\r"));
     QCOMPARE(linesAheadOfTheirReply(sim), 0);
 }
 
