@@ -264,12 +264,13 @@ void TestSaveFaults::ownerAndGroupKept()
 
 // kill -9 at random moments while a station file is written in place, over and over:
 // afterwards the file holds one of the two lists whole, or a recovery copy does.
-// TRELMO_KILL_ROUNDS sets how many kills (300 unless set).
+// A soak of TRELMO_KILL_ROUNDS kills, which the soak label's run sets; without it the test is
+// skipped, so that the quick tests stay quick.
 void TestSaveFaults::killedInPlaceSaveLeavesAWholeFile()
 {
-    const int rounds = qEnvironmentVariableIntValue("TRELMO_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("TRELMO_KILL_ROUNDS")
-                           : 300;
+    const int rounds = qEnvironmentVariableIntValue("TRELMO_KILL_ROUNDS");
+    if (rounds <= 0)
+        QSKIP("a soak: run by ctest -L soak, or with TRELMO_KILL_ROUNDS set");
     const QString folder = pathOf(u"folder"_s);
     const QString path = stationFileInNewFolder(folder);
     QVERIFY2(!path.isEmpty(), qPrintable(folder));
