@@ -1,3 +1,4 @@
+#include "await.h"
 #include "batchinput.h"
 #include "pseudoterminal.h"
 #include "replyorder.h"
@@ -380,7 +381,7 @@ void TestCtl::userSettingsReachThePanelsFiles()
     });
     // Once it catches SIGTERM (bit 15 of SigCgt), a stop signal closes it as its close box does.
     const QString status = QStringLiteral("/proc/%1/status").arg(panel.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(
+    AWAIT_VERIFY_WITH_TIMEOUT(
         [&] {
             QFile file(status);
             const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : "";
@@ -599,7 +600,7 @@ void TestCtl::panelHoldingThePortIsNamed()
     QProcess panel;
     QVERIFY(startPanel(panel, {}, m_dir->path()));
     const QString lockFile = "/var/lock/LCK.." + sim.slavePath().mid(5).replace('/', '_');
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 20000);
+    AWAIT_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 20000);
 
     const Run run = ctl({"--port", sim.slavePath(), "tune", "531"});
     const QByteArray pid = QByteArray::number(panel.processId());

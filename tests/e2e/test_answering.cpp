@@ -1,3 +1,4 @@
+#include "await.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -180,8 +181,8 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
     });
     form.memoryButton(Band::AM)->click();
     // Taken once the run is over, while the line still counts as busy: they go out behind it.
-    QTRY_COMPARE(panel.commandTexts(),
-                 (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700", "p 0 62"}));
+    AWAIT_COMPARE(panel.commandTexts(),
+                  (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700", "p 0 62"}));
     QVERIFY(!firedInRun);
     QCOMPARE(panel.sim.receivedBytes(), QByteArray("m1\r1000\rRadio\rm2\r1000\rRadio\r"
                                                    "f101700\rp0\r62\r"));
@@ -214,7 +215,7 @@ void TestAnswering::drainWaitsForTheCommand()
     fillBand(form, band, RunSlots);
     QPushButton *memory = form.memoryButton(band);
     panel.serial.commandUnderWay = [memory] { return !memory->isEnabled(); };
-    QTRY_VERIFY(!panel.serial.drained.isEmpty());
+    AWAIT_VERIFY(!panel.serial.drained.isEmpty());
     panel.serial.drained.clear();
     panel.serial.replies.clear();
 
@@ -229,7 +230,7 @@ void TestAnswering::drainWaitsForTheCommand()
     for (const QByteArray &reply : std::as_const(panel.serial.replies))
         QVERIFY2(ownReply.match(QString::fromLatin1(reply)).hasMatch(), reply.constData());
     QCOMPARE(panel.serial.replyCounts().timedOut, quint64(0));
-    QTRY_VERIFY(panel.serial.drained.size() >= 4);
+    AWAIT_VERIFY(panel.serial.drained.size() >= 4);
     QByteArray drained = panel.serial.drained;
     QCOMPARE(drained.replace('*', ""), QByteArray("OK\r\n").repeated(repliesLeft));
 }

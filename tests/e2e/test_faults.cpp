@@ -1,3 +1,4 @@
+#include "await.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -155,7 +156,7 @@ void TestFaults::portBoxTellsSilenceAndAVanishedDevice()
     QVERIFY(!tinted());
 
     panel.sim.vanish();
-    QTRY_VERIFY(tinted());
+    AWAIT_VERIFY(tinted());
     QVERIFY2(box->toolTip().contains("Gone"), qPrintable(box->toolTip()));
     QCOMPARE(panel.commandTexts(), (QStringList{"p 0 62", "p 0 61"}));
 }

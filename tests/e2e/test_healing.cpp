@@ -1,3 +1,4 @@
+#include "await.h"
 #include "panelwindow.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
@@ -89,11 +90,11 @@ void TestHealing::reopensOnlyTheSameAdapter()
 
     panel.first.vanish();
     panel.ports = {};
-    QTRY_VERIFY(panel.gone());
+    AWAIT_VERIFY(panel.gone());
     panel.ports = {{panel.second.slavePath(), Vendor, Product, serialNumberBack}};
 
     if (reopened) {
-        QTRY_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
+        AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
         QCOMPARE(panel.form->portBox()->text(), panel.second.slavePath());
         QVERIFY(!panel.gone());
         QVERIFY(panel.receives(panel.second));
@@ -122,13 +123,13 @@ void TestHealing::adapterWithoutSerialNumberOnlyUnderItsName()
 
     panel.first.vanish();
     panel.ports = {{panel.second.slavePath(), Vendor, Product, ""}};
-    QTRY_VERIFY(panel.gone());
+    AWAIT_VERIFY(panel.gone());
     QTest::qWait(LooksMs);
     QVERIFY(!panel.serial.isOpen());
 
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(panel.second.slavePath(), link));
-    QTRY_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
+    AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
     QCOMPARE(panel.form->portBox()->text(), link);
     QVERIFY(panel.receives(panel.second));
     QCOMPARE(panel.messages, QStringList());

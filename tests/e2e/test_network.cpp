@@ -1,3 +1,4 @@
+#include "await.h"
 #include "networkfixture.h"
 #include "openfailuretext.h"
 #include "serialportlibrary.h"
@@ -214,7 +215,7 @@ void TestNetwork::commandsArriveAsOnALocalPort()
     // The reply to the AM name is not awaited: the once-a-second drain takes it, line end
     // and all.
     const QByteArray lineEnd = ending == SimReceiver::Ending::Cr ? "\r" : "\r\n";
-    QTRY_COMPARE(panel.serial.drained, "OK\xff" + lineEnd);
+    AWAIT_COMPARE(panel.serial.drained, "OK\xff" + lineEnd);
     QCOMPARE(panel.messages, QStringList());
 }
 
@@ -252,7 +253,7 @@ void TestNetwork::setsTheFarLine()
     // ser2net sets its own settings once it has taken the connection, which over raw TCP
     // may be a moment after the panel's open returned.
     const auto speedNow = [&] { return panel.sim.lineSettings(&line) ? cfgetospeed(&line) : 0; };
-    QTRY_COMPARE(speedNow(), speed);
+    AWAIT_COMPARE(speedNow(), speed);
     QCOMPARE(cfgetispeed(&line), speed);
     QCOMPARE(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), frame);
     QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
@@ -374,7 +375,8 @@ void TestNetwork::ser2netEndedDuringARun()
     QVERIFY2(took.elapsed() < 9000, qPrintable(QString("took %1 ms").arg(took.elapsed())));
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(panel.sim.commands().size() < 20);
-    QTRY_VERIFY2(form.portBox()->toolTip().contains("Gone"), qPrintable(form.portBox()->toolTip()));
+    AWAIT_VERIFY2(form.portBox()->toolTip().contains("Gone"),
+                  qPrintable(form.portBox()->toolTip()));
 
     const double cpuBefore = processCpuMs();
     QTest::qWait(1000);
@@ -388,7 +390,7 @@ void TestNetwork::ser2netEndedDuringARun()
         QVERIFY(panel.serial.isOpen());
     } else {
         // The panel looks once a second.
-        QTRY_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), 2600);
+        AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), 2600);
     }
     // The run that lost its port said once which memories it did not write; nothing else.
     QCOMPARE(panel.messages.size(), 1);

@@ -1,3 +1,4 @@
+#include "await.h"
 #include "pseudoterminal.h"
 
 #include "testfiles.h"
@@ -107,24 +108,9 @@ private:
 
 #endif
 
-// A program that does what is awaited does it well within these; one that does not fails the
-// test in seconds, and one that hangs is killed by it. Starting gets more: a sanitizer build
-// on a loaded machine takes a while to come up.
+// Starting gets more than AwaitMs: a sanitizer build on a loaded machine takes a while to come
+// up.
 constexpr int StartMs = 10000;
-constexpr int AwaitMs = 5000;
-
-// Waits until the condition holds, up to ms. Unlike QTRY_VERIFY, a condition that never holds
-// fails at the bound, not at three times it.
-bool awaitUntil(const std::function<bool()> &condition, int ms = AwaitMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 } // namespace
 

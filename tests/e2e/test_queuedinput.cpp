@@ -1,3 +1,4 @@
+#include "await.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -208,7 +209,7 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
     memory->click();
     user.finish();
     QCOMPARE(movedDuringRun, QList<bool>{true});
-    QTRY_COMPARE(form.valueLabel(0)->text(), " 62 dB");
+    AWAIT_COMPARE(form.valueLabel(0)->text(), " 62 dB");
     QCOMPARE(panel.sim.receivedBytes(), fmCommand(1, "98500") + fmCommand(2, "98600") +
                                             fmCommand(3, "98700") + fmCommand(4, "98800") +
                                             fmCommand(5, "98900") + fmCommand(6, "99000") +
@@ -231,10 +232,10 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
     user.finish();
     // One exchange of a silent receiver is three read time-outs: twenty of them would take
     // eighteen seconds, one per step, and the label would show the steps one by one.
-    QTRY_VERIFY_WITH_TIMEOUT(panel.sim.receivedBytes().count('p') == 2 &&
-                                 form.valueLabel(2)->text() ==
-                                     QString(" %1 dBuV").arg(stereo->value()),
-                             8000);
+    AWAIT_VERIFY_WITH_TIMEOUT(panel.sim.receivedBytes().count('p') == 2 &&
+                                  form.valueLabel(2)->text() ==
+                                      QString(" %1 dBuV").arg(stereo->value()),
+                              8000);
     // Nothing more follows.
     QTest::qWait(3 * SerialLibrary::ReadTimeoutMs + 300);
     const int last = stereo->value();
@@ -259,7 +260,7 @@ void TestQueuedInput::closeKeyOvertakesQueuedClicks()
     clock.start();
     user.act(moveTo(mono, rightArrow(mono)) +
              QStringList{"click", "--repeat", "40", "--delay", "5", "1", "key", "ctrl+q"});
-    QTRY_VERIFY_WITH_TIMEOUT(form.isShutDown(), 6000);
+    AWAIT_VERIFY_WITH_TIMEOUT(form.isShutDown(), 6000);
     const qint64 tookMs = clock.elapsed();
     user.finish();
     qInfo("closed %lld ms after the first click", tookMs);
@@ -363,7 +364,7 @@ void TestQueuedInput::closeBoxWhileAMessageIsUpEndsTheProgram()
     QVERIFY(!boxLeftUp);
     QCOMPARE(panel.messages.size(), 1);
     QVERIFY(panel.messages.first().startsWith("COM Interface Error"));
-    QTRY_VERIFY(form.isShutDown());
+    AWAIT_VERIFY(form.isShutDown());
     QVERIFY(!form.isVisible());
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
