@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the scripts: need_tool TOOL PACKAGE stops the script that calls it, with a message
 # that names the Debian package to install, when the program TOOL is not on the PATH.
 need_tool() {
