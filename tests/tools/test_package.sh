@@ -5,7 +5,8 @@
 # pages, rendered by groff as man shows them, name every option the programs' --help lists,
 # none of them broken across lines; and the value ranges in trelmo-ctl's page are the ones
 # trelmo-ctl takes: the ends are accepted (it goes on to the port, which does not exist) and
-# one past them is refused as bad input.
+# one past them is refused as bad input. Packed twice, the package is the same bytes; its
+# programs carry no library search path, and its metainfo no web address that nobody serves.
 #
 #   test_package.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -16,7 +17,7 @@ fail() {
     exit 1
 }
 
-for tool in cpack lintian appstreamcli desktop-file-validate mandoc groff dpkg-deb; do
+for tool in cpack lintian appstreamcli desktop-file-validate mandoc groff dpkg-deb readelf cmp; do
     command -v "$tool" >/dev/null || fail "$tool is missing; scripts/install-packages installs it"
 done
 
@@ -29,6 +30,14 @@ trap clean_up EXIT
 (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$work/cpack.log")"
 deb="$(ls "$work"/package/*.deb)"
+
+echo "== the same package again, byte for byte, a second later"
+# Packed later, a file time taken from the clock would differ by at least that second.
+sleep 1
+(cd "$build" && cpack -G DEB -B "$work/again") >"$work/cpack-again.log" 2>&1 ||
+    fail "cpack failed the second time: $(cat "$work/cpack-again.log")"
+cmp "$deb" "$work/again/$(basename "$deb")" ||
+    fail "two packs of the same build differ: $(dpkg-deb -c "$deb" | head -n 3)"
 
 echo "== lintian --display-info --pedantic $(basename "$deb")"
 status=0
@@ -48,7 +57,16 @@ out="$(desktop-file-validate "$share/applications/trelmo-radio.desktop" 2>&1)" |
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 grep -q '^Keywords=' "$share/applications/trelmo-radio.desktop" || fail "the menu entry has no Keywords"
 appstreamcli validate-tree --no-net --pedantic "$root" || fail "appstreamcli validate-tree"
-grep -q '<screenshot ' "$share"/metainfo/*.metainfo.xml || fail "the metainfo has no screenshot"
+# Without --no-net appstreamcli fetches every address the metainfo names; the project has
+# none that anyone serves, so it names none.
+if grep -n '://' "$share"/metainfo/*.metainfo.xml; then fail "the metainfo names a web address"; fi
+
+echo "== no library search path in the programs"
+for program in "$root"/usr/bin/*; do
+    if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
+        fail "$(basename "$program") carries a library search path"
+    fi
+done
 
 echo "== mandoc -T lint"
 for page in trelmo-radio trelmo-ctl trelmo-sim; do
