@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
     SerialPortLibrary serial;
     PanelWindow window(serial, *folder);
     closeOnStopSignals(window);
+    window.setStopCheck(stopSignalArrived);
     const SaveOnLostDisplay saveOnLostDisplay(window);
     window.startUp(CommandLine::portName(QApplication::arguments()));
     // A stop signal while "COM Interface Error" was up has closed the window already.

@@ -7,3 +7,5 @@ class QWidget;
 // number of signals in any burst ends the program. Does nothing where the system has no such
 // signals.
 void closeOnStopSignals(QWidget &window);
+// Whether a stop signal has come since then.
+bool stopSignalArrived();

@@ -12,12 +12,14 @@
 namespace {
 
 int stopSignalSockets[2] = {-1, -1};
+volatile std::sig_atomic_t stopSignalCame = 0;
 
 // Runs inside the signal, so it must never wait: the socket does not block. When it is full,
 // the event loop has a wake-up still to read and the byte that does not fit is not missed.
 void noteStopSignal(int)
 {
     const int savedErrno = errno;
+    stopSignalCame = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(stopSignalSockets[0], &byte, 1);
     errno = savedErrno;
@@ -44,6 +46,11 @@ void takeStopRequests(QWidget &window)
 }
 
 } // namespace
+
+bool stopSignalArrived()
+{
+    return stopSignalCame != 0;
+}
 
 // SIGTERM, SIGINT and SIGHUP close the window as its close box does, so that the station
 // lists and the port name are saved. A signal handler may only write to a socket; the event

@@ -68,6 +68,9 @@ public:
     virtual void memoryRunEnded(const MemoryRunReport & /*report*/) {}
     // The serial ports the system has now, by the names a user types.
     virtual QStringList availablePortNames() const = 0;
+    // Whether the program has been asked to stop (a stop signal): it then ends without
+    // waiting for anyone, also where a wait keeps the window's events from running.
+    virtual bool stopAsked() const { return false; }
     // Shown on the port box; called when the state changes.
     virtual void showPortState(PortState state) = 0;
 };

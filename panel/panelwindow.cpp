@@ -351,7 +351,7 @@ void PanelWindow::shutDownWithoutDisplay()
 
 void PanelWindow::tellUser(const QString &text)
 {
-    if (m_displayGone)
+    if (unattended())
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                      qPrintable(text));
     else
@@ -360,7 +360,7 @@ void PanelWindow::tellUser(const QString &text)
 
 int PanelWindow::askUser(const QString &text, const QStringList &answers)
 {
-    if (!m_displayGone)
+    if (!unattended())
         return askWithMessageBox(text, answers);
     tellUser(text);
     return int(answers.size()) - 1;
@@ -368,12 +368,12 @@ int PanelWindow::askUser(const QString &text, const QStringList &answers)
 
 QString PanelWindow::chooseFolder(const QString &title, const QString &start)
 {
-    return m_displayGone ? QString() : folderDialog(title, start);
+    return unattended() ? QString() : folderDialog(title, start);
 }
 
 QString PanelWindow::chooseSaveFile(const QString &title, const QString &suggested)
 {
-    return m_displayGone ? QString() : saveFileDialog(title, suggested);
+    return unattended() ? QString() : saveFileDialog(title, suggested);
 }
 
 QString PanelWindow::folderDialog(const QString &title, const QString &start)

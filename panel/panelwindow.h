@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -52,6 +53,9 @@ public:
     // changes nothing on disk (the panel's lists then go to a conflict copy), and what would
     // have been shown goes to standard error.
     void shutDownWithoutDisplay();
+    // Tells whether a stop signal has come, also while a wait holds up the event loop. Once
+    // one has, the window shows and asks nothing more, as without a display.
+    void setStopCheck(std::function<bool()> stopCheck) { m_stopCheck = std::move(stopCheck); }
 
     // The controls, for the tests of the window.
     QGroupBox *frame(Band band) const;
@@ -113,6 +117,9 @@ private:
     void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
     void showPortState(PortState state) override;
+    bool stopAsked() const override { return m_stopCheck && m_stopCheck(); }
+    // Nobody is there to read a message or answer a question.
+    bool unattended() const { return m_displayGone || stopAsked(); }
     QLineEdit *slotBox(Band band, SlotColumn column, int index) const;
 
     SerialLibrary &m_serial;
@@ -138,4 +145,5 @@ private:
     QPalette m_portBoxLook;
     // The window system has gone: nothing is shown or asked any more.
     bool m_displayGone = false;
+    std::function<bool()> m_stopCheck;
 };

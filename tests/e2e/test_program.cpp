@@ -115,7 +115,7 @@ constexpr int StartMs = 10000;
 } // namespace
 
 enum class Situation { Plain, FileSizeLimitAtExit, StationFileIsFifo };
-enum class Stop { BurstOfMixedSignals, TermUntilItEnds };
+enum class Stop { BurstOfMixedSignals, OneSignal };
 Q_DECLARE_METATYPE(Situation)
 Q_DECLARE_METATYPE(Stop)
 
@@ -211,9 +211,9 @@ void TestProgram::endsAndSaves_data()
     QTest::newRow("1000 mixed stop signals right after an edit")
         << Situation::Plain << Stop::BurstOfMixedSignals;
     QTest::newRow("file-size limit below the station file at exit")
-        << Situation::FileSizeLimitAtExit << Stop::TermUntilItEnds;
+        << Situation::FileSizeLimitAtExit << Stop::OneSignal;
     QTest::newRow("a FIFO named like the station file")
-        << Situation::StationFileIsFifo << Stop::TermUntilItEnds;
+        << Situation::StationFileIsFifo << Stop::OneSignal;
 }
 
 void TestProgram::endsAndSaves()
@@ -271,14 +271,10 @@ void TestProgram::endsAndSaves()
             ::kill(pid, i % 3 == 0 ? SIGTERM : i % 3 == 1 ? SIGINT : SIGHUP);
         QVERIFY(awaitUntil([&] { return program.state() == QProcess::NotRunning; }));
     } else {
-        // A message that comes up at exit (a save that failed) goes with the next signal.
-        const auto stopped = [&] {
-            if (program.state() == QProcess::NotRunning)
-                return true;
-            ::kill(pid, SIGTERM);
-            return false;
-        };
-        QVERIFY(awaitUntil(stopped));
+        // What a failed save or a question at exit would show goes to standard error: nothing
+        // waits for a second signal.
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY(awaitUntil([&] { return program.state() == QProcess::NotRunning; }));
     }
     QVERIFY2(program.exitStatus() == QProcess::NormalExit,
              qPrintable(u"ended by signal %1"_s.arg(program.exitCode())));
