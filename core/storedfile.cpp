@@ -32,12 +32,16 @@ QString StoredFile::pathIn(const QString &folder) const
 void StoredFile::saveAtExit(const QString &folder, const Contents &contents)
 {
     // No other program saves the file between the look at it and the save.
-    WriterLock lock(pathIn(folder));
+    WriterLock lock(pathIn(folder), [this] { return m_view.stopAsked(); });
     if (!lock.isHeld()) {
-        m_view.tellUser(
-            failureText(pathIn(folder), tr("Another program kept saving it for %1 seconds.\n\n%2")
-                                            .arg(WriterLock::WaitMs / 1000)
-                                            .arg(tr("The file as it was before is unchanged."))));
+        const QString cause =
+            m_view.stopAsked()
+                ? tr("The program was asked to stop while %1 was saving it.").arg(lock.holder())
+                : tr("%1 kept saving it for %2 seconds.")
+                      .arg(lock.holder())
+                      .arg(WriterLock::WaitMs / 1000);
+        m_view.tellUser(failureText(
+            pathIn(folder), cause + "\n\n" + tr("The file as it was before is unchanged.")));
         // What the user changed is not lost with it.
         if (contents.changedSinceRead)
             keepPanelsContents(folder, contents);
@@ -68,7 +72,7 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
     for (;;) {
         switch (m_view.askUser(doubtText(folder, doubt), answers)) {
         case Overwrite: {
-            const WriterLock lock(pathIn(folder));
+            const WriterLock lock(pathIn(folder), [this] { return m_view.stopAsked(); });
             // What is on disk now is kept beside it before it is written over.
             QString error;
             const std::optional<QString> copy = keepFileOnDisk(folder, &error);

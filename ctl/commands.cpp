@@ -209,9 +209,8 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     // From reading the station file to replacing it, no other import and no panel saves it.
     const WriterLock lock(options.stationFile);
     if (!lock.isHeld())
-        return badInput(err, QStringLiteral("%1 is being saved by another program; nothing was "
-                                            "imported")
-                                 .arg(options.stationFile));
+        return badInput(err, QStringLiteral("%1 is being saved by %2; nothing was imported")
+                                 .arg(options.stationFile, lock.holder()));
     // A station file that is not there yet starts with empty slots, as in the panel; one
     // that is there but cannot be read is never replaced.
     QStringList before;

@@ -1,9 +1,14 @@
 #include "writerlock.h"
 
 // No lock on a folder here: the save goes ahead as if the lock were held.
-WriterLock::WriterLock(const QString &)
+WriterLock::WriterLock(const QString &, const std::function<bool()> &)
 {
     m_held = true;
+}
+
+QString WriterLock::folderKey(const QString &)
+{
+    return {};
 }
 
 void WriterLock::release()

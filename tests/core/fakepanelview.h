@@ -79,6 +79,7 @@ public:
     }
     QStringList availablePortNames() const override { return {"ttyUSB0"}; }
     void showPortState(PortState state) override { portState = state; }
+    bool stopAsked() const override { return stopping; }
 
     void fill(Band band, const QStringList &frequencies, const QString &names = {})
     {
@@ -97,6 +98,8 @@ public:
     std::function<void()> onMessage;
     std::function<void(const MemoryRunReport &)> onRunEnded;
     bool loggedStationLoad = false;
+    // A stop signal has come.
+    bool stopping = false;
     // Every message and question, whole.
     QStringList texts;
     // What a screen reader was told, in order.

@@ -399,22 +399,40 @@ void TestStoredFile::utf8FileKeepsItsCharacters()
              "\xEF\xBB\xBF" + QByteArray(changed ? "87600" : "98500") + "\r\n" + names + rest);
 }
 
+enum class OtherWriter {
+    LetsGoWithinTheWait,
+    HoldsPastTheWait,
+    HoldsWhenAStopSignalComes,
+    // Holds the lock on the folder itself, which every user who may read it can take.
+    HoldsTheFolder,
+};
+Q_DECLARE_METATYPE(OtherWriter)
+
 void TestStoredFile::exitSaveWaitsForAnotherWriter_data()
 {
-    QTest::addColumn<bool>("heldPastTheWait");
-    QTest::newRow("let go within the wait: its save found") << false;
-    QTest::newRow("held past the wait: the file left alone, the lists beside it") << true;
+    QTest::addColumn<OtherWriter>("other");
+    QTest::newRow("let go within the wait: its save found") << OtherWriter::LetsGoWithinTheWait;
+    QTest::newRow("held past the wait: the file left alone, the lists beside it")
+        << OtherWriter::HoldsPastTheWait;
+    QTest::newRow("held when a stop signal comes: no wait, the lists beside it")
+        << OtherWriter::HoldsWhenAStopSignalComes;
+    QTest::newRow("the folder locked by a reader (another user's, as root): no writer")
+        << OtherWriter::HoldsTheFolder;
 }
 
 // Another program (trelmo-ctl importing, here flock(1) standing in for it) holds the station
 // file's lock while the panel closes and saves the file before it lets go: the panel waits,
 // then finds the file changed instead of writing over the other program's save. One that
-// holds it for longer than the panel waits keeps its file, and the panel's lists go beside it.
+// holds it for longer than the panel waits keeps its file, and the panel's lists go beside it;
+// the message names it. A stop signal ends the wait at once. A lock on the folder is no
+// writer's: anyone who may read the folder can take it.
 void TestStoredFile::exitSaveWaitsForAnotherWriter()
 {
-    QFETCH(bool, heldPastTheWait);
+    QFETCH(OtherWriter, other);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
     const QString path = dir.filePath(u"Trelmofreq.ini"_s);
     QVERIFY(putFile(path, Original));
     QVERIFY(putFile(dir.filePath(u"import.ini"_s), Editors));
@@ -422,29 +440,73 @@ void TestStoredFile::exitSaveWaitsForAnotherWriter()
     p.panel.startUp();
     p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
 
+    const QString lockFile = WriterLock::lockFilePath(path);
+    QVERIFY(!lockFile.isEmpty());
+    QVERIFY(QDir().mkpath(QFileInfo(lockFile).path()));
+    const bool letsGo = other == OtherWriter::LetsGoWithinTheWait;
+    const int holdSeconds = letsGo ? 1 : WriterLock::WaitMs / 1000 + 3;
+    // The holder's pid and name, as the program that takes the lock writes them.
+    QString script =
+        u"printf '%s\\nimporter\\n' $$ > '%1'; touch held; sleep %2"_s.arg(lockFile).arg(
+            holdSeconds);
+    if (letsGo)
+        script += u"; cat import.ini > Trelmofreq.ini"_s;
+    QStringList command{u"flock"_s, lockFile, u"sh"_s, u"-c"_s, script};
+    if (other == OtherWriter::HoldsTheFolder) {
+        command = QStringList{u"flock"_s, dir.path(), u"sh"_s, u"-c"_s,
+                              u"touch held; sleep %1"_s.arg(holdSeconds)};
+        if (geteuid() == 0)
+            command = QStringList{u"setpriv"_s, u"--reuid=nobody"_s, u"--regid=nogroup"_s,
+                                  u"--clear-groups"_s, u"--"_s} +
+                      command;
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFile::permissions(dir.path()) | QFileDevice::WriteOther));
+    }
+    p.view.stopping = other == OtherWriter::HoldsWhenAStopSignalComes;
     QProcess writer;
     writer.setWorkingDirectory(dir.path());
-    const int holdSeconds = heldPastTheWait ? WriterLock::WaitMs / 1000 + 3 : 1;
-    const QString script =
-        heldPastTheWait
-            ? u"touch held; sleep %1"_s.arg(holdSeconds)
-            : u"touch held; sleep %1; cat import.ini > Trelmofreq.ini"_s.arg(holdSeconds);
-    writer.start(u"flock"_s, {dir.path(), u"sh"_s, u"-c"_s, script});
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(command.takeFirst(), command);
     QVERIFY(writer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(u"held"_s)), 10000);
+    QVERIFY(QFile::remove(dir.filePath(u"held"_s)));
+    QElapsedTimer closing;
+    closing.start();
     QVERIFY(p.panel.requestClose());
-    QVERIFY(writer.waitForFinished(2 * holdSeconds * 1000));
-    QCOMPARE(writer.exitCode(), 0);
+    // Those that do not hold the panel up: it does not wait out the lock.
+    if (other == OtherWriter::HoldsWhenAStopSignalComes || other == OtherWriter::HoldsTheFolder)
+        QVERIFY2(closing.elapsed() < WriterLock::WaitMs / 2,
+                 qPrintable(QString::number(closing.elapsed())));
+    writer.kill();
+    writer.waitForFinished();
 
-    QCOMPARE(p.questions().size(), heldPastTheWait ? 0 : 1);
-    QCOMPARE(fileBytes(path), heldPastTheWait ? Original : Editors);
-    if (heldPastTheWait) {
-        const QStringList messages = p.serial.callsOf("message");
-        QCOMPARE(messages.size(), 2);
+    const QStringList messages = p.serial.callsOf("message");
+    const QStringList copies = QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s});
+    switch (other) {
+    case OtherWriter::LetsGoWithinTheWait:
+        QCOMPARE(p.questions().size(), 1);
+        QCOMPARE(fileBytes(path), Editors);
+        break;
+    case OtherWriter::HoldsPastTheWait:
+    case OtherWriter::HoldsWhenAStopSignalComes: {
+        QCOMPARE(p.questions().size(), 0);
+        QCOMPARE(fileBytes(path), Original);
+        // Stopping, the port file is not waited for either.
+        QVERIFY2(messages.size() == (p.view.stopping ? 3 : 2), qPrintable(messages.join(u'\n')));
         QVERIFY2(messages.first().startsWith(u"message Trelmofreq.ini could not be saved"_s),
                  qPrintable(messages.first()));
+        const QString cause = p.view.texts.first();
+        QVERIFY2(cause.contains(u"importer (process "_s), qPrintable(cause));
+        QVERIFY2(cause.contains(u"asked to stop"_s) == p.view.stopping, qPrintable(cause));
+        break;
     }
-    const QStringList copies = QDir(dir.path()).entryList({u"Trelmofreq-conflict-*.ini"_s});
+    case OtherWriter::HoldsTheFolder:
+        QCOMPARE(p.questions().size(), 0);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+        QCOMPARE(fileBytes(path), Ours);
+        QVERIFY(copies.isEmpty());
+        return;
+    }
     QCOMPARE(copies.size(), 1);
     QCOMPARE(fileBytes(dir.filePath(copies.first())), Ours);
 }
