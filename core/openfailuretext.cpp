@@ -231,6 +231,52 @@ QString network(const OpenFailure &failure)
                               "Check that it is on and that no firewall drops the connection.")
             .arg(port)
             .arg(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+    case NetworkProblem::Silent:
+        return QStringLiteral("The server at %1 took the connection but said nothing within "
+                              "%2 seconds.\n"
+                              "A telnet(rfc2217) accepter of ser2net speaks at once; check "
+                              "that this port is one, that the server is not hanging, and, "
+                              "for an encrypted accepter, add ?tls or ?ca=FILE to the name.")
+            .arg(port)
+            .arg(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+    case NetworkProblem::ClosedAtOnce:
+        return QStringLiteral("The server at %1 closed the connection at once, without a "
+                              "word.\n"
+                              "Check that the server's port serves a serial device that it "
+                              "can open, that this computer may connect, and, for an "
+                              "encrypted accepter, add ?tls or ?ca=FILE to the name.")
+            .arg(port);
+    case NetworkProblem::InUse:
+        return QStringLiteral("The port %1 is in use by another client of the server (another "
+                              "panel, a trelmo-ctl run, or a terminal program).\n"
+                              "Close that one and press Open again.")
+            .arg(port);
+    case NetworkProblem::TlsExpected:
+        return QStringLiteral("The server at %1 speaks TLS: the connection must be "
+                              "encrypted.\n"
+                              "Add ?tls to the name (or ?ca=FILE with the certificate "
+                              "authority that signed the server's certificate).")
+            .arg(port);
+    case NetworkProblem::TlsNoAnswer:
+        return QStringLiteral("The server at %1 took the connection but did not answer the "
+                              "encrypted handshake within %2 seconds.\n"
+                              "Check that its accepter is the TLS one (ssl,...); for a plain "
+                              "accepter, leave ?tls and ?ca= out of the name.")
+            .arg(port)
+            .arg(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+    case NetworkProblem::CaFileTooLarge:
+        return QStringLiteral("The certificate file \"%1\" named in %2 is larger than %3 MB: "
+                              "not a file of certificate authorities.\n"
+                              "Name the certificate authority's file, for example "
+                              "?ca=/home/me/ser2net-ca.pem.")
+            .arg(failure.networkDetail, port)
+            .arg(SerialLibrary::CaFileMostMb);
+    case NetworkProblem::Overrun:
+        return QStringLiteral("The server at %1 sent more telnet negotiation than a serial-port "
+                              "server does, or stopped taking the panel's answers; the panel "
+                              "closed the connection.\n"
+                              "Check that the port is ser2net's telnet(rfc2217) accepter.")
+            .arg(port);
     case NetworkProblem::NotTelnet:
         return QStringLiteral("%1 did not answer as a telnet server with serial-port control "
                               "(RFC 2217).\n"

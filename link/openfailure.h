@@ -32,10 +32,25 @@ enum class NetworkProblem {
     Refused,
     Unreachable,
     NoAnswer,
+    // The connection was made, and then the server said nothing at all.
+    Silent,
+    // The server closed the connection as soon as it was made, without a word.
+    ClosedAtOnce,
+    // ser2net's "Port already in use": another client holds the port.
+    InUse,
+    // A plain connection reached a server that speaks TLS.
+    TlsExpected,
+    // The TCP connection was made, but the server never answered the TLS handshake.
+    TlsNoAnswer,
     NotTelnet,
     LineSettingsRefused,
     CaFileUnreadable,
+    // The file named by ?ca= is larger than any certificate authority's file.
+    CaFileTooLarge,
     TlsRefused,
+    // The server sent more than a serial-port server ever does (a subnegotiation without
+    // end), or stopped taking the answers it asked for.
+    Overrun,
     Failed,
 };
 

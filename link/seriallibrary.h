@@ -31,6 +31,9 @@ public:
     // Connecting to a port on another computer, the TLS handshake and the telnet negotiation
     // together take at most this.
     static constexpr int NetworkOpenTimeoutMs = 5000;
+    // The largest file of certificate authorities a network port's ?ca= may name, in MB: a
+    // certificate authority's file is a few kilobytes, a system's whole bundle some hundreds.
+    static constexpr int CaFileMostMb = 4;
 
     // Opens the port named in a connection string such as "COM1::38400,N,8,1".
     // Gives 0 on failure, any other value on success. An open port is closed first.

@@ -56,7 +56,7 @@ std::optional<NetworkAddress> NetworkAddress::parse(const QString &name)
     if (!scheme)
         return std::nullopt;
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        R"((?:\[([0-9A-Fa-f:.]+)\]|([^\[\]:/?&\s]+)):([0-9]{1,5})(?:\?(.*))?)"));
+        R"((?:\[([0-9A-Fa-f:.]+(?:%[^\[\]%:/?&\s]+)?)\]|([^\[\]:/?&\s]+)):([0-9]{1,5})(?:\?(.*))?)"));
     const QRegularExpressionMatch match = pattern.match(name.mid(int(qstrlen(scheme->prefix))));
     if (!match.hasMatch())
         return std::nullopt;

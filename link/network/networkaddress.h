@@ -4,7 +4,8 @@
 #include <optional>
 
 // A serial port on another computer, named like rfc2217://HOST:PORT or socket://HOST:PORT.
-// HOST is a name, an IPv4 address or an IPv6 address in brackets. Options follow a '?',
+// HOST is a name, an IPv4 address or an IPv6 address in brackets; a link-local IPv6 address
+// names its zone (the network interface) after a '%', as in [fe80::2%eth0]. Options follow a '?',
 // joined by '&': "tls" for an encrypted connection checked against the system's
 // certificates, "ca=FILE" for one checked against the certificate authority in FILE alone.
 struct NetworkAddress

@@ -2,9 +2,12 @@
 
 #include "connectstring.h"
 #include "openfailure.h"
+#include "seriallibrary.h"
 #include "tcpconnect.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -56,6 +59,23 @@ NetworkProblem problemOf(TcpConnect::Result result)
     return NetworkProblem::Failed;
 }
 
+// The certificate authorities in a file of PEM text, read no further than a file of them
+// can reach: a device or a huge file named by mistake is refused, not read whole.
+std::optional<NetworkProblem> readAuthorities(const QString &path, QList<QSslCertificate> &found)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return NetworkProblem::CaFileUnreadable;
+    constexpr qint64 most = qint64(SerialLibrary::CaFileMostMb) * 1024 * 1024;
+    const QByteArray text = file.read(most + 1);
+    if (text.size() > most)
+        return NetworkProblem::CaFileTooLarge;
+    found = QSslCertificate::fromData(text, QSsl::Pem);
+    if (found.isEmpty())
+        return NetworkProblem::CaFileUnreadable;
+    return std::nullopt;
+}
+
 } // namespace
 
 NetworkTransport::NetworkTransport(WaitPass &waitPass, int openTimeoutMs)
@@ -90,6 +110,12 @@ bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
         return false;
     m_telnet = address->protocol == NetworkAddress::Protocol::Telnet;
     m_codec = TelnetCodec();
+    m_firstHeard.clear();
+    m_lastHeard.invalidate();
+    m_questionSent.invalidate();
+    m_answersQuestions = false;
+    m_roundTripMs = 0;
+    m_overrun = false;
     if (m_telnet && !negotiate(settings, deadline, failure)) {
         close();
         return false;
@@ -134,13 +160,13 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
 {
     QList<QSslCertificate> authorities;
     if (address.tls && !address.caFile.isEmpty()) {
-        authorities = QSslCertificate::fromPath(address.caFile, QSsl::Pem,
-                                                QSslCertificate::PatternSyntax::FixedString);
-        if (authorities.isEmpty()) {
-            failure.network = NetworkProblem::CaFileUnreadable;
-            failure.networkDetail = address.caFile;
+        failure.networkDetail = address.caFile;
+        const std::optional<NetworkProblem> problem = readAuthorities(address.caFile, authorities);
+        if (problem) {
+            failure.network = *problem;
             return false;
         }
+        failure.networkDetail.clear();
     }
     const std::optional<QList<QHostAddress>> addresses = lookUp(address.host, deadline, failure);
     if (!addresses)
@@ -181,7 +207,7 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
         if (tlsSocket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired() ||
             !tlsSocket->sslHandshakeErrors().isEmpty()) {
             failure.network = tlsSocket->sslHandshakeErrors().isEmpty() && deadline.hasExpired()
-                                  ? NetworkProblem::NoAnswer
+                                  ? NetworkProblem::TlsNoAnswer
                                   : NetworkProblem::TlsRefused;
             QStringList errors;
             for (const QSslError &error : tlsSocket->sslHandshakeErrors())
@@ -200,22 +226,68 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
 bool NetworkTransport::negotiate(const ConnectString &settings, const QDeadlineTimer &deadline,
                                  OpenFailure &failure)
 {
+    QElapsedTimer roundTrip;
+    roundTrip.start();
     writeRaw(m_codec.start(lineSettingsOf(settings)));
     while (m_codec.state() == TelnetCodec::State::Negotiating) {
+        if (m_overrun) {
+            failure.network = NetworkProblem::Overrun;
+            return false;
+        }
         if (!isOpen() || deadline.hasExpired()) {
-            failure.network = NetworkProblem::NotTelnet;
+            failure.network = whyNoTelnet();
             return false;
         }
         m_waitPass.runIfDue();
         waitForSocket(m_waitPass.sliceMs(int(deadline.remainingTime())));
     }
-    if (m_codec.state() == TelnetCodec::State::Ready)
+    switch (m_codec.state()) {
+    case TelnetCodec::State::Ready:
+        // The settings' answers come back a round trip after they went out; a question
+        // measures it alone, and tells whether this server answers questions at all.
+        m_roundTripMs = int(roundTrip.elapsed());
+        askQuestion();
+        while (isOpen() && !m_overrun && !questionAnswered() &&
+               m_questionSent.elapsed() < QuestionOnOpenMs && !deadline.hasExpired()) {
+            m_waitPass.runIfDue();
+            waitForSocket(m_waitPass.sliceMs(int(std::min<qint64>(
+                deadline.remainingTime(), QuestionOnOpenMs - m_questionSent.elapsed()))));
+        }
+        if (m_overrun || !isOpen()) {
+            failure.network = m_overrun ? NetworkProblem::Overrun : NetworkProblem::ClosedAtOnce;
+            return false;
+        }
+        m_answersQuestions = !m_questionSent.isValid();
+        m_questionSent.invalidate();
         return true;
-    failure.network = m_codec.state() == TelnetCodec::State::Refused
-                          ? NetworkProblem::LineSettingsRefused
-                          : NetworkProblem::NotTelnet;
-    failure.networkDetail = QString::fromLatin1(m_codec.refusal());
+    case TelnetCodec::State::Refused:
+        failure.network = NetworkProblem::LineSettingsRefused;
+        failure.networkDetail = QString::fromLatin1(m_codec.refusal());
+        return false;
+    case TelnetCodec::State::Overrun:
+        failure.network = NetworkProblem::Overrun;
+        return false;
+    case TelnetCodec::State::NotTelnet:
+    case TelnetCodec::State::Negotiating:
+        break;
+    }
+    failure.network = whyNoTelnet();
     return false;
+}
+
+// What the server's first words, or its silence, tell of why it did not negotiate.
+NetworkProblem NetworkTransport::whyNoTelnet() const
+{
+    // ser2net's words for a port another client holds: "Port already in use", or "Port's
+    // device already in use" when another accepter has the device.
+    if (m_firstHeard.contains("already in use"))
+        return NetworkProblem::InUse;
+    // A TLS record (an alert, 0x15, of version 3.x): the server waited for a handshake.
+    if (m_firstHeard.size() >= 2 && m_firstHeard.at(0) == '\x15' && m_firstHeard.at(1) == '\x03')
+        return NetworkProblem::TlsExpected;
+    if (m_firstHeard.isEmpty())
+        return isOpen() ? NetworkProblem::Silent : NetworkProblem::ClosedAtOnce;
+    return NetworkProblem::NotTelnet;
 }
 
 void NetworkTransport::close()
@@ -230,12 +302,57 @@ void NetworkTransport::close()
     m_taken = 0;
 }
 
+// A frozen path (a pulled cable, a host that hangs) sends no close: over telnet, a question
+// that the server answers at once tells, and measures the round trip anew.
+void NetworkTransport::watchPath()
+{
+    if (!m_answersQuestions || !isOpen())
+        return;
+    if (m_questionSent.isValid()) {
+        if (questionAnswered())
+            return;
+        if (m_questionSent.elapsed() >= DeadAfterMs)
+            close();
+        return;
+    }
+    if (m_lastHeard.isValid() && m_lastHeard.elapsed() < QuietBeforeQuestionMs)
+        return;
+    askQuestion();
+}
+
+void NetworkTransport::askQuestion()
+{
+    m_answersBefore = m_codec.settingAnswers();
+    writeRaw(TelnetCodec::speedQuestion());
+    m_questionSent.start();
+}
+
+bool NetworkTransport::questionAnswered()
+{
+    if (m_codec.settingAnswers() <= m_answersBefore)
+        return false;
+    // The longest of late, falling slowly: one quick answer does not undo a slow path.
+    m_roundTripMs = std::max(int(m_questionSent.elapsed()), m_roundTripMs * 3 / 4);
+    m_questionSent.invalidate();
+    return true;
+}
+
 void NetworkTransport::writeRaw(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || !isOpen())
         return;
+    if (m_socket->bytesToWrite() + bytes.size() > UnsentMost) {
+        dropOverrun();
+        return;
+    }
     m_socket->write(bytes);
     m_socket->flush();
+}
+
+void NetworkTransport::dropOverrun()
+{
+    m_overrun = true;
+    close();
 }
 
 void NetworkTransport::send(char byte, const QDeadlineTimer &deadline)
@@ -267,9 +384,19 @@ bool NetworkTransport::readSocket()
         return false;
     const qint64 before = bytesAvailable();
     const QByteArray bytes = m_socket->read(ReadBufferBytes - bytesAvailable());
+    if (!bytes.isEmpty())
+        m_lastHeard.start();
+    if (m_firstHeard.size() < FirstHeardMost)
+        m_firstHeard += bytes.left(FirstHeardMost - m_firstHeard.size());
     if (m_telnet) {
         m_codec.feed(bytes);
+        if (m_codec.state() == TelnetCodec::State::Overrun) {
+            dropOverrun();
+            return false;
+        }
         writeRaw(m_codec.takeReplies());
+        if (!isOpen())
+            return false;
         m_held += m_codec.takeData();
     } else {
         m_held += bytes;
@@ -284,6 +411,7 @@ bool NetworkTransport::readSocket()
 
 bool NetworkTransport::waitForSocket(int milliseconds)
 {
+    watchPath();
     if (!isOpen())
         return false;
     if (m_socket->bytesAvailable() > 0)

@@ -22,7 +22,8 @@ struct Connection
     int error = 0;
 };
 
-// Tries the addresses in turn until one takes the connection.
+// Tries the addresses in turn until one takes the connection, each with its share of the
+// time left.
 Connection to(const QList<QHostAddress> &addresses, quint16 port, const QDeadlineTimer &deadline,
               WaitPass &waitPass);
 

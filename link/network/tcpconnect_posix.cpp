@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +32,16 @@ TcpConnect::Result resultOf(int error)
     return Result::Failed;
 }
 
+// A zone given as an interface's name ("eth0") or its number.
+uint32_t scopeOf(const QString &zone)
+{
+    if (zone.isEmpty())
+        return 0;
+    bool number = false;
+    const uint index = zone.toUInt(&number);
+    return number ? index : ::if_nametoindex(zone.toLocal8Bit().constData());
+}
+
 // A socket address for the system from Qt's address.
 socklen_t socketAddress(const QHostAddress &address, quint16 port, sockaddr_storage &storage)
 {
@@ -40,7 +52,7 @@ socklen_t socketAddress(const QHostAddress &address, quint16 port, sockaddr_stor
         six->sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         memcpy(&six->sin6_addr, bytes.c, sizeof six->sin6_addr);
-        six->sin6_scope_id = address.scopeId().toUInt();
+        six->sin6_scope_id = scopeOf(address.scopeId());
         return sizeof(sockaddr_in6);
     }
     auto *four = reinterpret_cast<sockaddr_in *>(&storage);
@@ -48,6 +60,32 @@ socklen_t socketAddress(const QHostAddress &address, quint16 port, sockaddr_stor
     four->sin_port = htons(port);
     four->sin_addr.s_addr = htonl(address.toIPv4Address());
     return sizeof(sockaddr_in);
+}
+
+// A path that dies without a word (a pulled cable, a host switched off) is noticed by the
+// system within seconds: probes after 2 s of quiet, one a second, three unanswered end it;
+// bytes that go unacknowledged for 5 s end it too. Where the system has no such setting,
+// its own times stand.
+void watchForDeadPath(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+#ifdef TCP_KEEPIDLE
+    const int idleS = 2;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleS, sizeof idleS);
+#endif
+#ifdef TCP_KEEPINTVL
+    const int intervalS = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalS, sizeof intervalS);
+#endif
+#ifdef TCP_KEEPCNT
+    const int probes = 3;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+#endif
+#ifdef TCP_USER_TIMEOUT
+    const unsigned int unacknowledgedMs = 5000;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, sizeof unacknowledgedMs);
+#endif
 }
 
 Connection toOne(const QHostAddress &address, quint16 port, const QDeadlineTimer &deadline,
@@ -85,6 +123,7 @@ Connection toOne(const QHostAddress &address, quint16 port, const QDeadlineTimer
         ::close(fd);
         return {resultOf(error), -1, error};
     }
+    watchForDeadPath(fd);
     return {Result::Connected, fd, 0};
 }
 
@@ -94,9 +133,13 @@ Connection to(const QList<QHostAddress> &addresses, quint16 port, const QDeadlin
               WaitPass &waitPass)
 {
     Connection last{Result::Failed, -1, EADDRNOTAVAIL};
-    for (const QHostAddress &address : addresses) {
-        last = toOne(address, port, deadline, waitPass);
-        if (last.result == Result::Connected || last.result == Result::NoAnswer)
+    for (qsizetype index = 0; index < addresses.size(); ++index) {
+        // Each address left gets its share of the time left: one that does not answer (a
+        // host that is off, a route that drops) leaves time for the others.
+        const qint64 left = deadline.remainingTime();
+        const QDeadlineTimer share(left / (addresses.size() - index), Qt::PreciseTimer);
+        last = toOne(addresses.at(index), port, share, waitPass);
+        if (last.result == Result::Connected || deadline.hasExpired())
             return last;
     }
     return last;

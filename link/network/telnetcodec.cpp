@@ -51,6 +51,19 @@ QByteArray TelnetCodec::escape(char byte)
     return quint8(byte) == Iac ? QByteArray(2, char(Iac)) : QByteArray(1, byte);
 }
 
+QByteArray TelnetCodec::speedQuestion()
+{
+    QByteArray question;
+    question += char(Iac);
+    question += char(Sb);
+    question += char(ComPortOption);
+    question += char(SetBaudRate);
+    question += QByteArray(4, 0);
+    question += char(Iac);
+    question += char(Se);
+    return question;
+}
+
 QByteArray TelnetCodec::start(const LineSettings &settings)
 {
     m_settings = settings;
@@ -100,6 +113,8 @@ void TelnetCodec::sendSettings()
 void TelnetCodec::feed(const QByteArray &bytes)
 {
     for (const char raw : bytes) {
+        if (m_state == State::Overrun)
+            return;
         const quint8 byte = quint8(raw);
         switch (m_parse) {
         case Parse::Data:
@@ -137,11 +152,11 @@ void TelnetCodec::feed(const QByteArray &bytes)
             if (byte == Iac)
                 m_parse = Parse::SubnegotiationCommand;
             else
-                m_subnegotiation += raw;
+                keepInSubnegotiation(raw);
             break;
         case Parse::SubnegotiationCommand:
             if (byte == Iac) {
-                m_subnegotiation += raw;
+                keepInSubnegotiation(raw);
                 m_parse = Parse::Subnegotiation;
             } else {
                 // IAC SE ends it; anything else after IAC ends it as well, broken.
@@ -153,6 +168,16 @@ void TelnetCodec::feed(const QByteArray &bytes)
         }
     }
     settle();
+}
+
+void TelnetCodec::keepInSubnegotiation(char byte)
+{
+    if (m_subnegotiation.size() >= SubnegotiationMost) {
+        m_state = State::Overrun;
+        m_subnegotiation.clear();
+        return;
+    }
+    m_subnegotiation += byte;
 }
 
 // Agrees to what the client wants and refuses the rest. Each side is answered only when its
@@ -218,7 +243,10 @@ void TelnetCodec::subnegotiation(const QByteArray &body)
     const quint8 asked = code - ServerOffset;
     if (!m_asked.contains(asked))
         return;
-    m_answered.insert(asked, body.mid(2));
+    ++m_settingAnswers;
+    // Once the line is set, an answer is one to a question.
+    if (m_state == State::Negotiating)
+        m_answered.insert(asked, body.mid(2));
 }
 
 void TelnetCodec::refuse(const QByteArray &what)

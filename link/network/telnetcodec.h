@@ -35,7 +35,14 @@ public:
         // The server refused binary mode or the serial-port control option, or answered a
         // setting with another value.
         Refused,
+        // The server sent a subnegotiation longer than SubnegotiationMost, or one without
+        // end: nothing more is read from it.
+        Overrun,
     };
+
+    // The longest subnegotiation kept: an answer of RFC 2217 takes six bytes, a server's
+    // signature a line of text.
+    static constexpr qsizetype SubnegotiationMost = 1024;
 
     static constexpr quint8 Iac = 255;
     static constexpr quint8 Binary = 0;
@@ -55,6 +62,13 @@ public:
     // A data byte as it goes on the wire.
     static QByteArray escape(char byte);
 
+    // Asks the server for the far line's speed (RFC 2217's request with the value 0), which
+    // every server of the option answers without changing anything: a question whose answer
+    // tells that the path and the server are alive, and how long the way there and back takes.
+    static QByteArray speedQuestion();
+    // How many answers to the serial-port settings, questions included, came so far.
+    quint64 settingAnswers() const { return m_settingAnswers; }
+
 private:
     enum Command : quint8 {
         Se = 240,
@@ -67,6 +81,7 @@ private:
     enum class Parse { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
     void command(quint8 verb, quint8 option);
+    void keepInSubnegotiation(char byte);
     void subnegotiation(const QByteArray &body);
     void sendCommand(quint8 verb, quint8 option);
     void sendSettings();
@@ -82,6 +97,7 @@ private:
     QByteArray m_replies;
     QByteArray m_refusal;
     bool m_seenTelnet = false;
+    quint64 m_settingAnswers = 0;
     bool m_settingsSent = false;
     // Options this side performs, and options the server performs, once agreed.
     QSet<quint8> m_ours;

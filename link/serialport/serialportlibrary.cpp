@@ -157,7 +157,7 @@ bool SerialPortLibrary::readLine(QByteArray &reply)
 {
     if (!isOpen() || m_lineStalled)
         return false;
-    const QDeadlineTimer deadline(m_readTimeoutMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline(m_readTimeoutMs + m_transport->replyMarginMs(), Qt::PreciseTimer);
     if (takeLine(reply))
         return true;
     while (!deadline.hasExpired()) {

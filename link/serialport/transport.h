@@ -39,6 +39,10 @@ public:
     // way to the receiver, and the pause must not come out shorter there.
     virtual double pauseMarginMs() const { return 0; }
 
+    // Added to every wait for a reply: the time a reply needs on the way back and forth
+    // beyond the receiver's own (a network path's round trip).
+    virtual int replyMarginMs() const { return 0; }
+
     // The driver was asked to pass received bytes on at once, and took it.
     virtual bool hasLowLatency() const { return false; }
 

@@ -38,6 +38,11 @@ void TestNetworkAddress::readsNames_data()
     QTest::newRow("full IPv6, upper-case scheme")
         << QByteArray("RFC2217://[fe80::1:2:3]:65535:38400,N,8,1") << Protocol::Telnet
         << "fe80::1:2:3" << 65535 << false << "";
+    QTest::newRow("link-local IPv6 with its zone")
+        << QByteArray("rfc2217://[fe80::2%eth0]:2000:38400,N,8,1") << Protocol::Telnet
+        << "fe80::2%eth0" << 2000 << false << "";
+    QTest::newRow("zone by number") << QByteArray("socket://[fe80::2%3]:2000:38400,N,8,1")
+                                    << Protocol::Raw << "fe80::2%3" << 2000 << false << "";
     QTest::newRow("TLS with a certificate authority")
         << QByteArray("rfc2217://pi:3000?ca=/home/me/ca:1.pem:38400,N,8,1") << Protocol::Telnet
         << "pi" << 3000 << true << "/home/me/ca:1.pem";
@@ -78,6 +83,8 @@ void TestNetworkAddress::refusesMalformedNames_data()
     QTest::newRow("IPv6 without brackets") << "rfc2217://::1:2000" << true;
     QTest::newRow("not an address in brackets") << "rfc2217://[pi]:2000" << true;
     QTest::newRow("no host") << "socket://:2000" << true;
+    QTest::newRow("empty zone") << "rfc2217://[fe80::2%]:2000" << true;
+    QTest::newRow("zone of a name") << "rfc2217://[pi%eth0]:2000" << true;
     QTest::newRow("unknown option") << "rfc2217://pi:2000?fast" << true;
     QTest::newRow("empty CA file") << "rfc2217://pi:2000?ca=" << true;
     QTest::newRow("host and port alone") << "127.0.0.1:2000" << false;

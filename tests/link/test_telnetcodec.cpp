@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(TelnetCodec::State)
+
 // The telnet layer of a network port: what it says to the server, what it makes of the
 // server's answers, and the data bytes that pass through it both ways.
 class TestTelnetCodec : public QObject
@@ -15,6 +17,8 @@ private slots:
     void passesDataUnchanged();
     void escapesTheByte255();
     void answersEachChangeOnce();
+    void boundsASubnegotiation_data();
+    void boundsASubnegotiation();
 };
 
 namespace {
@@ -197,3 +201,35 @@ void TestTelnetCodec::answersEachChangeOnce()
 
 QTEST_APPLESS_MAIN(TestTelnetCodec)
 #include "test_telnetcodec.moc"
+
+void TestTelnetCodec::boundsASubnegotiation_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<TelnetCodec::State>("state");
+    QTest::newRow("a long signature")
+        << int(TelnetCodec::SubnegotiationMost) << TelnetCodec::State::Ready;
+    QTest::newRow("one byte more")
+        << int(TelnetCodec::SubnegotiationMost) + 1 << TelnetCodec::State::Overrun;
+    QTest::newRow("without end") << 64 * 1024 * 1024 << TelnetCodec::State::Overrun;
+}
+
+// A subnegotiation is kept up to its bound; past it the codec stops reading the server.
+void TestTelnetCodec::boundsASubnegotiation()
+{
+    QFETCH(int, length);
+    QFETCH(TelnetCodec::State, state);
+    TelnetCodec codec;
+    codec.start({});
+    codec.feed(ServerGreeting + answers());
+    QCOMPARE(codec.state(), TelnetCodec::State::Ready);
+
+    // The option's number counts as the body's first byte.
+    codec.feed(bytes({Iac, Sb, ComPort}));
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int left = length - 1; left > 0; left -= int(chunk.size()))
+        codec.feed(chunk.left(std::min<qsizetype>(left, chunk.size())));
+    codec.feed(bytes({Iac, Se}) + "data");
+
+    QCOMPARE(codec.state(), state);
+    QCOMPARE(codec.takeData(), state == TelnetCodec::State::Ready ? QByteArray("data") : "");
+}

@@ -14,8 +14,9 @@ QString connection(const QString &name, const QString &accepter, const Ser2net::
                                   "  accepter: %2\n"
                                   "  connector: serialdev,%3,%4,local\n"
                                   "  options:\n"
-                                  "    kickolduser: true\n")
-                       .arg(name, accepter, options.device, options.lineSettings);
+                                  "    kickolduser: %5\n")
+                       .arg(name, accepter, options.device, options.lineSettings,
+                            options.kickOldUser ? QStringLiteral("true") : QStringLiteral("false"));
     if (options.recipe)
         text += QStringLiteral("    chardelay: false\n");
     return text;

@@ -18,6 +18,9 @@ public:
         QString lineSettings = QStringLiteral("9600n81");
         // The README's recipe: no character delay, TCP without Nagle. Off: ser2net's defaults.
         bool recipe = true;
+        // A new client takes the port from the one that holds it; off (the README's recipe):
+        // it is refused with "Port already in use".
+        bool kickOldUser = false;
         QString certificateFile;
         QString keyFile;
     };
