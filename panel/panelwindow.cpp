@@ -328,7 +328,9 @@ void PanelWindow::setValueCaption(int property, const QString &caption)
 void PanelWindow::setMemoryButtonEnabled(Band band, bool enabled)
 {
     QPushButton *button = memoryButton(band);
-    if (!enabled && button->hasFocus()) {
+    // The window's focus child, whether the window is active or not: without a window
+    // manager (a kiosk, a bare X server) it may never be.
+    if (!enabled && focusWidget() == button) {
         // A disabled button passes the focus to the next control, here a slider whose arrow
         // keys would send what the user never asked for. The window keeps it instead.
         m_focusBeforeRun = button;

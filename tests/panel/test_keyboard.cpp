@@ -32,6 +32,7 @@ private slots:
     void ctrlQWhileABoxIsUp_data();
     void ctrlQWhileABoxIsUp();
     void runStartedByAClickKeepsTheFocusOffTheSliders();
+    void runKeepsTheFocusInAWindowThatIsNotActive();
 };
 
 namespace {
@@ -413,6 +414,32 @@ void TestKeyboard::runStartedByAClickKeepsTheFocusOffTheSliders()
     for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up})
         QTest::keyClick(keyboard(), key);
     QVERIFY2(panel.serial.callsOf("SENDBYTE").isEmpty(), qPrintable(panel.serial.stream()));
+}
+
+// Without a window manager the window may show and take clicks without ever being active:
+// the focus stays on "Memory" all the same, and no slider takes it.
+void TestKeyboard::runKeepsTheFocusInAWindowThatIsNotActive()
+{
+    PanelFixture panel;
+    panel.start();
+    panel.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QVERIFY(!panel.window->isActiveWindow());
+    panel.frequencyBox(Band::FM, 0)->setText("98500");
+    QPushButton *memory = panel.window->memoryButton(Band::FM);
+    memory->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(panel.window->focusWidget(), memory);
+    QStringList focusAtEventRuns;
+    panel.serial.onReadString = [&] { focusAtEventRuns << nameOf(panel.window->focusWidget()); };
+    memory->click();
+    QVERIFY(!panel.serial.callsOf("SENDBYTE 110").isEmpty());
+    QVERIFY2(!focusAtEventRuns.contains(nameOf(panel.window->slider(1))),
+             qPrintable(focusAtEventRuns.join(' ')));
+    QCOMPARE(panel.window->focusWidget(), memory);
 }
 
 QTEST_MAIN(TestKeyboard)
