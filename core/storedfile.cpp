@@ -95,7 +95,11 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
             const QString path = m_view.chooseSaveFile(tr("Save the %1 as").arg(m_what), suggested);
             if (path.isEmpty())
                 continue; // back to the question
-            saveOrOfferAnotherFolder(path, contents);
+            const QString savedAt = saveOrOfferAnotherFolder(path, contents);
+            if (!savedAt.isEmpty())
+                m_view.tellUser(tr("This panel's %1 went to %2.")
+                                    .arg(m_what, QDir::toNativeSeparators(savedAt)) +
+                                ' ' + nextStartText(folder));
             return;
         }
         default:
@@ -185,29 +189,37 @@ void StoredFile::keepPanelsContents(const QString &folder, const Contents &conte
         saveOrOfferAnotherFolder(QDir(folder).filePath(m_fileName + ".conflict"), contents);
         return;
     }
-    m_view.tellUser(tr("%1 on disk is kept as it is; the %2 of this panel are kept in %3.")
-                        .arg(m_fileName, m_what, QDir::toNativeSeparators(*copy)));
+    m_view.tellUser(tr("%1 on disk is kept as it is; this panel's %2 went to %3.")
+                        .arg(m_fileName, m_what, QDir::toNativeSeparators(*copy)) +
+                    ' ' + nextStartText(folder));
 }
 
-void StoredFile::saveOrOfferAnotherFolder(QString path, const Contents &contents)
+QString StoredFile::nextStartText(const QString &folder) const
+{
+    return tr("The next start reads %1 in the folder %2, as it is on disk.")
+        .arg(m_fileName, shownFolder(folder));
+}
+
+QString StoredFile::saveOrOfferAnotherFolder(QString path, const Contents &contents)
 {
     const QStringList answers{tr("Save in another folder..."), tr("OK")};
     QString error;
     while (!contents.write(path, &error)) {
         if (m_onFailure == OnFailure::Tell) {
             m_view.tellUser(failureText(path, error));
-            return;
+            return {};
         }
         const QString text =
             failureText(path, error) + "\n\n" +
             tr("The %1 of this panel can be saved in another folder instead.").arg(m_what);
         if (m_view.askUser(text, answers) != 0)
-            return;
+            return {};
         path = anotherFolder(QFileInfo(path).absolutePath(), contents);
         if (path.isEmpty())
-            return;
+            return {};
         error.clear();
     }
+    return path;
 }
 
 QString StoredFile::anotherFolder(const QString &failedFolder, const Contents &contents)

@@ -53,7 +53,10 @@ private:
 
     void askAndSave(const QString &folder, Doubt doubt, const Contents &contents);
     // Writes, and while that fails, offers another folder until the user declines.
-    void saveOrOfferAnotherFolder(QString path, const Contents &contents);
+    // Where the contents went in the end; empty when nowhere.
+    QString saveOrOfferAnotherFolder(QString path, const Contents &contents);
+    // After the panel's side went elsewhere: which file the next start reads.
+    QString nextStartText(const QString &folder) const;
     // The file's path in a folder that the user picks; empty when the user cancels. A file of
     // the same name with other contents there is replaced only when the user says so.
     QString anotherFolder(const QString &failedFolder, const Contents &contents);

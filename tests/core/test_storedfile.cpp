@@ -32,6 +32,8 @@ private slots:
     void utf8FileKeepsItsCharacters();
     void exitSaveWaitsForAnotherWriter_data();
     void exitSaveWaitsForAnotherWriter();
+    void followUpSaysWhereItWent_data();
+    void followUpSaysWhereItWent();
     void overwriteKeepsTheFileOnDisk_data();
     void overwriteKeepsTheFileOnDisk();
 };
@@ -254,7 +256,8 @@ void TestStoredFile::atExit()
     const QStringList messages = p.serial.callsOf("message");
     if (conflictCopy == "<no file>") {
         QCOMPARE(copies, QStringList());
-        QCOMPARE(messages, QStringList());
+        // Saved under another name, the user is told where (followUpSaysWhereItWent).
+        QCOMPARE(messages.size(), savedAs == "<no file>" ? 0 : 1);
     } else {
         QCOMPARE(copies.size(), 1);
         QCOMPARE(fileBytes(dir.filePath(copies.first())), conflictCopy);
@@ -595,6 +598,60 @@ void TestStoredFile::overwriteKeepsTheFileOnDisk()
     QCOMPARE(told.section('\n', 0, 0),
              u"Trelmofreq.ini was not written over: no copy of it could be kept."_s);
     QVERIFY2(!told.section('\n', 1).trimmed().isEmpty(), qPrintable(told));
+}
+
+void TestStoredFile::followUpSaysWhereItWent_data()
+{
+    QTest::addColumn<Which>("which");
+    QTest::addColumn<int>("answer");
+    // %1 the folder, %2 where the panel's side went.
+    QTest::addColumn<QString>("told");
+    const QString portNextStart =
+        u" The next start reads COM.ini in the folder %1, as it is on disk."_s;
+    QTest::newRow("port name kept beside the file")
+        << Which::Port << int(StoredFile::KeepFileOnDisk)
+        << u"COM.ini on disk is kept as it is; this panel's port name went to %2."_s +
+               portNextStart;
+    QTest::newRow("port name saved as") << Which::Port << int(StoredFile::SaveElsewhere)
+                                        << u"This panel's port name went to %2."_s + portNextStart;
+    QTest::newRow("station lists saved as")
+        << Which::Stations << int(StoredFile::SaveElsewhere)
+        << u"This panel's station lists went to %2. The next start reads Trelmofreq.ini in the "
+           "folder %1, as it is on disk."_s;
+}
+
+// After the file on disk changed, the panel's side went elsewhere: the user is told where,
+// and that the next start reads the file on disk, in words that fit a name and lists alike.
+void TestStoredFile::followUpSaysWhereItWent()
+{
+    QFETCH(Which, which);
+    QFETCH(int, answer);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const bool stations = which == Which::Stations;
+    const QString path = dir.filePath(stations ? u"Trelmofreq.ini"_s : u"COM.ini"_s);
+    QVERIFY(putFile(path, stations ? Original : OriginalPort));
+    Panel p(dir.path());
+    p.view.answers = {answer};
+    p.view.saveFiles = QStringList{dir.filePath(u"mine.ini"_s)};
+    p.panel.startUp();
+    if (stations) {
+        p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
+    } else {
+        p.view.portBox = "ttyUSB0";
+        p.panel.pressOpen();
+    }
+    QVERIFY(putFile(path, stations ? Editors : QByteArray("ttyS2\r\n")));
+    QVERIFY(p.panel.requestClose());
+    QString wentTo = dir.filePath(u"mine.ini"_s);
+    if (answer == StoredFile::KeepFileOnDisk) {
+        const QStringList copies = QDir(dir.path()).entryList({u"*-conflict-*"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        wentTo = dir.filePath(copies.first());
+    }
+    QVERIFY(QFile::exists(wentTo));
+    QCOMPARE(p.view.texts.last(),
+             told.arg(QDir::toNativeSeparators(dir.path()), QDir::toNativeSeparators(wentTo)));
 }
 
 QTEST_GUILESS_MAIN(TestStoredFile)
