@@ -1,5 +1,7 @@
 #include "slotgrid.h"
 
+#include "slotbox.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +28,7 @@ SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame)
         number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_numberLabels.append(number);
 
-        m_frequencyBoxes.append(placed(new QLineEdit(frame), layout.frequencyBox.name, index,
+        m_frequencyBoxes.append(placed(new SlotBox(frame), layout.frequencyBox.name, index,
                                        BandLayout::place(layout.frequencyBox, index)));
 
         auto *tune = placed(new QPushButton("kHz", frame), layout.tuneButton.name, index,
@@ -34,7 +36,7 @@ SlotGrid::SlotGrid(QWidget *frame, const BandLayout &layout) : QObject(frame)
         connect(tune, &QPushButton::clicked, this, [this, index] { emit tunePressed(index); });
         m_tuneButtons.append(tune);
 
-        m_nameBoxes.append(placed(new QLineEdit(frame), layout.nameBox.name, index,
+        m_nameBoxes.append(placed(new SlotBox(frame), layout.nameBox.name, index,
                                   BandLayout::place(layout.nameBox, index)));
     }
 }

@@ -1,5 +1,7 @@
 #include "panelfixture.h"
+#include "testfiles.h"
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,6 +25,8 @@ private slots:
     void windowProperties();
     void tuneSendsTheBoxOfItsOwnRow_data();
     void tuneSendsTheBoxOfItsOwnRow();
+    void slotBoxesTakeNoControlCharacters_data();
+    void slotBoxesTakeNoControlCharacters();
 };
 
 // Start-up fills the window before it shows: the port box, and the message about a port that
@@ -269,6 +273,39 @@ void TestPanelWindow::tuneSendsTheBoxOfItsOwnRow()
     panel.frequencyBox(band, index)->setText(text);
     QTest::mouseClick(panel.window->slotGrid(band).tuneButton(index), Qt::LeftButton);
     QCOMPARE(panel.serial.stream(), expected);
+}
+
+void TestPanelWindow::slotBoxesTakeNoControlCharacters_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("inTheBox");
+    QTest::newRow("a pasted list") << "87600\tRadio Eins\n88800\tDeutschlandfunk\n"
+                                   << "87600 Radio Eins 88800 Deutschlandfunk ";
+    QTest::newRow("a carriage return") << "98500\r99000"
+                                       << "98500 99000";
+    QTest::newRow("an escape") << "98500\x1b[2J"
+                               << "98500 [2J";
+}
+
+// Whatever a paste brings, a slot box holds no control character, and Enter sends one line.
+void TestPanelWindow::slotBoxesTakeNoControlCharacters()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, inTheBox);
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *frequency = panel.frequencyBox(Band::FM, 0);
+    frequency->setFocus(Qt::TabFocusReason);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(frequency, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(frequency->text(), inTheBox);
+    QTest::keyClick(frequency, Qt::Key_Return);
+    QStringList sent = panel.serial.callsOf("SENDBYTE");
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.takeLast(), QString("SENDBYTE 13"));
+    for (const QString &call : sent)
+        QVERIFY2(call.mid(9).toInt() >= 32, qPrintable(call));
 }
 
 QTEST_MAIN(TestPanelWindow)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLineEdit>
+
+// A frequency or name box of a station slot. It takes no control characters: a tab, a line
+// end or any other one typed or pasted becomes a blank, so that a pasted list cannot put bytes
+// into a command line that end it early or put the receiver out of step.
+class SlotBox : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit SlotBox(QWidget *parent);
+};
