@@ -24,4 +24,15 @@ public:
 SlotBox::SlotBox(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new BlankControlCharacters(this));
+    // A text set from outside (the station file, a front end) leaves the cursor at its end.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!hasFocus())
+            setCursorPosition(0);
+    });
+}
+
+void SlotBox::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    setCursorPosition(0);
 }

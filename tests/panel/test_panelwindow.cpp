@@ -25,6 +25,7 @@ private slots:
     void windowProperties();
     void tuneSendsTheBoxOfItsOwnRow_data();
     void tuneSendsTheBoxOfItsOwnRow();
+    void longTextsShowTheirStart();
     void slotBoxesTakeNoControlCharacters_data();
     void slotBoxesTakeNoControlCharacters();
 };
@@ -273,6 +274,38 @@ void TestPanelWindow::tuneSendsTheBoxOfItsOwnRow()
     panel.frequencyBox(band, index)->setText(text);
     QTest::mouseClick(panel.window->slotGrid(band).tuneButton(index), Qt::LeftButton);
     QCOMPARE(panel.serial.stream(), expected);
+}
+
+// A name too long for its box shows its start after loading, and again once the user has
+// typed at its end and left the box.
+void TestPanelWindow::longTextsShowTheirStart()
+{
+    PanelFixture panel;
+    const QString longName = "Norddeutscher Rundfunk";
+    QByteArray stations = "98500\r\n" + longName.toLatin1() + "\r\n";
+    QVERIFY(putFile(panel.path("Trelmofreq.ini"), stations));
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *name = panel.nameBox(Band::FM, 0);
+    QCOMPARE(name->text(), longName);
+    QVERIFY(name->fontMetrics().horizontalAdvance(longName) > name->width());
+    QCOMPARE(name->cursorPosition(), 0);
+    const QImage loaded = name->grab().toImage();
+    // A box showing the text from its start, drawn the same way.
+    QLineEdit fresh(longName, name->parentWidget());
+    fresh.setGeometry(name->geometry());
+    fresh.setCursorPosition(0);
+    QCOMPARE(loaded, fresh.grab().toImage());
+
+    name->setFocus(Qt::TabFocusReason);
+    name->end(false);
+    QTest::keyClicks(name, "s");
+    QCOMPARE(name->cursorPosition(), longName.size() + 1);
+    panel.nameBox(Band::FM, 1)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(name->cursorPosition(), 0);
+    fresh.setText(longName + "s");
+    fresh.setCursorPosition(0);
+    QCOMPARE(name->grab().toImage(), fresh.grab().toImage());
 }
 
 void TestPanelWindow::slotBoxesTakeNoControlCharacters_data()
