@@ -427,11 +427,12 @@ void PanelWindow::memoryRunUnderWay(bool underWay)
     m_stopRunKey->setEnabled(underWay);
 }
 
-// In the title, after the caption: no control moves or changes its size or caption.
+// In the title, before the caption: no control moves or changes its size or caption. The
+// window system adds the program's name to a title that does not end in it; the caption does.
 void PanelWindow::showProgress(const QString &text)
 {
     setWindowTitle(text.isEmpty() ? QString(WindowLayout::Caption)
-                                  : QString("%1 \u2013 %2").arg(WindowLayout::Caption, text));
+                                  : QString("%1 \u2013 %2").arg(text, WindowLayout::Caption));
 }
 
 void PanelWindow::announce(const QString &text)

@@ -198,12 +198,13 @@ void TestEndToEnd::longRunShowsItsProgress_data()
     QTest::newRow("one slot, a third of a second: nothing shown") << 1 << QStringList{};
     QTest::newRow("six slots, and an AM run waiting behind them")
         << 6
-        << QStringList{caption + " \u2013 AM memories waiting",
-                       caption + " \u2013 AM memory 1 of 1", caption};
+        << QStringList{"AM memories waiting \u2013 " + caption,
+                       "AM memory 1 of 1 \u2013 " + caption, caption};
 }
 
-// While a run lasts longer than a second, the title after the caption says which slot of how
-// many goes out, and that a run waits; once the line is free the caption stands alone.
+// While a run lasts longer than a second, the title before the caption says which slot of how
+// many goes out, and that a run waits; once the line is free the caption stands alone. Every
+// title ends in the program's display name, which the window system then adds no second time.
 void TestEndToEnd::longRunShowsItsProgress()
 {
     QFETCH(int, fmSlots);
@@ -215,6 +216,7 @@ void TestEndToEnd::longRunShowsItsProgress()
     for (int index = 0; index < fmSlots; ++index)
         form.slotGrid(Band::FM).frequencyBox(index)->setText("98500");
     form.slotGrid(Band::AM).frequencyBox(0)->setText("1000");
+    QGuiApplication::setApplicationDisplayName("Trelmo-Radio");
     QStringList seen;
     connect(&form, &QWidget::windowTitleChanged, &form,
             [&seen](const QString &title) { seen << title; });
@@ -227,6 +229,8 @@ void TestEndToEnd::longRunShowsItsProgress()
     QStringList fmTitles;
     while (!seen.isEmpty() && seen.first().contains("FM memory"))
         fmTitles << seen.takeFirst();
+    for (const QString &title : std::as_const(seen) + fmTitles)
+        QVERIFY2(title.endsWith(QGuiApplication::applicationDisplayName()), qPrintable(title));
     QCOMPARE(seen, titlesAfterTheFmRun);
     if (fmSlots == 1) {
         QVERIFY(fmTitles.isEmpty());
@@ -237,7 +241,7 @@ void TestEndToEnd::longRunShowsItsProgress()
     QVERIFY2(first >= 2, qPrintable(fmTitles.join(" / ")));
     for (int k = first; k <= fmSlots; ++k)
         QCOMPARE(fmTitles.at(k - first),
-                 QString("Kelvane Trelmo-Radio \u2013 FM memory %1 of %2; AM memories waiting")
+                 QString("FM memory %1 of %2; AM memories waiting \u2013 Kelvane Trelmo-Radio")
                      .arg(k)
                      .arg(fmSlots));
 }
