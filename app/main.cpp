@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "lostdisplay.h"
 #include "panelwindow.h"
+#include "qttranslations.h"
 #include "serialportlibrary.h"
 #include "stopsignals.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(CommandLine::ProgramName);
     QApplication::setApplicationDisplayName(CommandLine::DisplayName);
     QApplication::setApplicationVersion(About::Version);
+    installQtTranslations();
     QApplication::setDesktopFileName(CommandLine::ProgramName);
     // Every size the build drew into the resources; QIcon reads each one's size from its file.
     QIcon icon;

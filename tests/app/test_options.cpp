@@ -1,9 +1,11 @@
 #include "commandline.h"
+#include "qttranslations.h"
 #include "toolkitoptions.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +20,8 @@ private slots:
     void toolkitOptionsAreTakenOut();
     void settingsFolderIsMadeIfMissing();
     void settingsFolderThatCannotBeMadeIsRefused();
+    void qtSpeaksTheUsersLanguage_data();
+    void qtSpeaksTheUsersLanguage();
 };
 
 void TestOptions::toolkitOptionsAreTakenOut_data()
@@ -89,6 +93,30 @@ void TestOptions::settingsFolderThatCannotBeMadeIsRefused()
     QVERIFY(!made);
     QCOMPARE(error,
              u"The settings folder %1 cannot be made."_s.arg(QDir::toNativeSeparators(folder)));
+}
+
+void TestOptions::qtSpeaksTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("German") << "de_DE"
+                            << "Abbrechen";
+    QTest::newRow("French") << "fr_FR"
+                            << "Annuler";
+}
+
+// Qt's own texts (here a message box button) in the user's language, from the translations
+// the system installs.
+void TestOptions::qtSpeaksTheUsersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, cancel);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
+    QVERIFY(installQtTranslations(QLocale(locale)));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    // The next row starts in English again.
+    for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>())
+        delete translator;
 }
 
 QTEST_GUILESS_MAIN(TestOptions)
