@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
         QString error;
         const std::optional<QString> config = UserFolders::configFolder(&error);
         if (!config) {
-            err << "trelmo-ctl: the user's configuration folder is not known. " << error << '\n';
+            err << "trelmo-ctl: the user's configuration folder cannot be used. " << error << '\n';
             return int(ExitStatus::BadInput);
         }
         folder = *config;

@@ -1,6 +1,7 @@
 #include "userfolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -9,17 +10,42 @@ QString absoluteOrEmpty(const QString &path)
     return !path.isEmpty() && QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
 }
 
+// The nearest of path and the folders above it that is there, when it is no folder; empty
+// when it is one (or nothing is there).
+QString blockingFile(const QString &path)
+{
+    for (QString at = path; !at.isEmpty(); at = QFileInfo(at).path()) {
+        const QFileInfo info(at);
+        if (info.exists() || info.isSymLink())
+            return info.isDir() ? QString() : at;
+        if (at == QFileInfo(at).path())
+            break;
+    }
+    return {};
+}
+
 // variable when it names an absolute path, else inHome below the home folder.
 std::optional<QString> baseFolder(const char *variable, const char *inHome, QString *error)
 {
     QString base = absoluteOrEmpty(qEnvironmentVariable(variable));
-    if (base.isEmpty()) {
+    const bool fromVariable = !base.isEmpty();
+    if (!fromVariable) {
         const std::optional<QString> homeFolder = UserFolders::home(error);
         if (!homeFolder)
             return std::nullopt;
         base = QDir(*homeFolder).filePath(QString::fromLatin1(inHome));
     }
-    return QDir(base).filePath(QString::fromLatin1(UserFolders::ProgramFolder));
+    const QString folder = QDir(base).filePath(QString::fromLatin1(UserFolders::ProgramFolder));
+    if (const QString file = blockingFile(folder); !file.isEmpty()) {
+        *error = QStringLiteral("%1 is not a folder%2, so the folder %3 cannot be there.")
+                     .arg(QDir::toNativeSeparators(file),
+                          fromVariable && file == base
+                              ? QStringLiteral(" (%1 names it)").arg(QLatin1String(variable))
+                              : QString(),
+                          QDir::toNativeSeparators(folder));
+        return std::nullopt;
+    }
+    return folder;
 }
 
 } // namespace

@@ -18,7 +18,8 @@ inline constexpr const char *ProgramFolder = "trelmo-radio";
 // The home folder the system's user database gives; empty when it gives none.
 QString systemHome();
 
-// Each is empty, with the reason in *error, when no home folder is known.
+// Each is empty, with the reason in *error, when no home folder is known, or when a file
+// stands where the folder or one above it would be.
 std::optional<QString> home(QString *error);
 std::optional<QString> configFolder(QString *error);
 std::optional<QString> cacheFolder(QString *error);

@@ -1,6 +1,7 @@
 #include "userfolders.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -60,6 +61,8 @@ class TestUserFolders : public QObject
 private slots:
     void folders_data();
     void folders();
+    void fileWhereAFolderWouldBe_data();
+    void fileWhereAFolderWouldBe();
 };
 
 void TestUserFolders::folders_data()
@@ -114,6 +117,47 @@ void TestUserFolders::folders()
     QCOMPARE(UserFolders::configFolder(&error), std::optional<QString>(config));
     QCOMPARE(UserFolders::cacheFolder(&error), std::optional<QString>(cache));
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+enum class FileAt { ConfigHome, CacheHome, ProgramFolderInHome };
+Q_DECLARE_METATYPE(FileAt)
+
+void TestUserFolders::fileWhereAFolderWouldBe_data()
+{
+    QTest::addColumn<FileAt>("fileAt");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("XDG_CONFIG_HOME a file") << FileAt::ConfigHome << u"XDG_CONFIG_HOME"_s;
+    QTest::newRow("XDG_CACHE_HOME a file") << FileAt::CacheHome << u"XDG_CACHE_HOME"_s;
+    QTest::newRow("~/.config/trelmo-radio a file") << FileAt::ProgramFolderInHome << QString();
+}
+
+// A file in the folder's place is told as what it is, not as a file that is missing.
+void TestUserFolders::fileWhereAFolderWouldBe()
+{
+    QFETCH(FileAt, fileAt);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = fileAt == FileAt::ProgramFolderInHome
+                             ? dir.filePath(u".config/trelmo-radio"_s)
+                             : dir.filePath(u"settings"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QFile plain(file);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const EnvironmentSetting homeSetting("HOME", QFile::encodeName(dir.path()));
+    const std::optional<QByteArray> unset;
+    const EnvironmentSetting configSetting(
+        "XDG_CONFIG_HOME", fileAt == FileAt::ConfigHome ? QFile::encodeName(file) : unset);
+    const EnvironmentSetting cacheSetting(
+        "XDG_CACHE_HOME", fileAt == FileAt::CacheHome ? QFile::encodeName(file) : unset);
+    QString error;
+    const std::optional<QString> folder = fileAt == FileAt::CacheHome
+                                              ? UserFolders::cacheFolder(&error)
+                                              : UserFolders::configFolder(&error);
+    QVERIFY2(!folder, qPrintable(folder.value_or(QString())));
+    for (const QString &word : {file + u" is not a folder"_s, named})
+        QVERIFY2(error.contains(word), qPrintable(word + u" missing in: "_s + error));
 }
 
 QTEST_GUILESS_MAIN(TestUserFolders)
