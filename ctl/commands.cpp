@@ -331,6 +331,10 @@ ExitStatus tune(const CommandOptions &options, const QStringList &arguments, QTe
 {
     if (arguments.size() != 1)
         return badUsage(err, QStringLiteral("tune takes one frequency text"));
+    // Bytes that are not UTF-8 arrive as replacement characters, which would go out as '?'.
+    if (arguments.at(0).contains(QChar::ReplacementCharacter))
+        return badInput(err, QStringLiteral("the frequency text is not valid UTF-8; nothing was "
+                                            "sent"));
     return withReceiver(options, err,
                         [&](ReceiverSession &session) { session.tune(arguments.at(0)); });
 }

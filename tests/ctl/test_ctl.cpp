@@ -83,6 +83,8 @@ private slots:
     void userSettingsReachThePanelsFiles();
     void tuneSendsTheTextUnchanged_data();
     void tuneSendsTheTextUnchanged();
+    void tuneRefusesTextThatIsNotUtf8_data();
+    void tuneRefusesTextThatIsNotUtf8();
     void programSendsTheMemoryRun_data();
     void programSendsTheMemoryRun();
     void programShowsProgressOnlyOnATerminal();
@@ -430,6 +432,43 @@ void TestCtl::tuneSendsTheTextUnchanged()
     QCOMPARE(run.out, QByteArray());
     QVERIFY(sim.waitForCommands(1, 2000));
     QCOMPARE(sim.receivedBytes(), bytes);
+}
+
+void TestCtl::tuneRefusesTextThatIsNotUtf8_data()
+{
+    QTest::addColumn<bool>("inBatch");
+    QTest::newRow("on the command line") << false;
+    QTest::newRow("on a batch line") << true;
+}
+
+// A byte that is no UTF-8 would go out as '?': the text is refused, nothing is sent.
+void TestCtl::tuneRefusesTextThatIsNotUtf8()
+{
+    QFETCH(bool, inBatch);
+    SimReceiver sim;
+    QVERIFY(simStarted(sim));
+    const QByteArray text = "98\xff"
+                            "5";
+    Run run;
+    if (inBatch) {
+        run = ctl({"--port", sim.slavePath(), "batch"}, "tune " + text + "\n");
+    } else {
+        // Arguments of QProcess are text: the shell hands the byte on as it is.
+        writeFile("frequency", text);
+        QProcess process;
+        process.setWorkingDirectory(m_dir->path());
+        process.start("sh", {"-c", "exec \"$0\" --port \"$1\" tune \"$(cat frequency)\"",
+                             QStringLiteral(TRELMO_CTL_PATH), sim.slavePath()});
+        QVERIFY(process.waitForFinished(60000));
+        run.status = process.exitCode();
+        run.err = process.readAllStandardError();
+    }
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("not valid UTF-8; nothing was sent"), run.err.constData());
+    // The next command is the first the receiver gets.
+    QCOMPARE(ctl({"--port", sim.slavePath(), "tune", "1"}).status, 0);
+    QVERIFY(sim.waitForCommands(1, 2000));
+    QCOMPARE(sim.receivedBytes(), QByteArray("f1\r"));
 }
 
 void TestCtl::programSendsTheMemoryRun_data()
