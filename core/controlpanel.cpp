@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString &settingsFolder,
@@ -21,6 +22,8 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
       m_portFile(PortFile::FileName, tr("port name"), StoredFile::OnFailure::Tell, view),
       m_stationTextsRead(StationFile::LineCount)
 {
+    for (const ReceiverProperty &property : ReceiverProperties::All)
+        m_values.append(property.start);
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
     m_drainTimer->start(DrainIntervalMs);
     m_queue.setIdleHandler([this] { commandsOver(); });
@@ -96,6 +99,7 @@ void ControlPanel::openPort(const QString &name)
     const QString connectString = SerialLibrary::connectString(m_portName);
     const bool opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)) != 0;
     notePortOpened(opened);
+    emit portChanged();
     if (!opened)
         reportOpenFailure();
     m_serial.TIMEINIT();
@@ -151,6 +155,7 @@ void ControlPanel::setPortState(PortState state)
         return;
     m_portState = state;
     m_view.showPortState(state);
+    emit portChanged();
 }
 
 void ControlPanel::drainTick()
@@ -187,6 +192,7 @@ void ControlPanel::lookForGonePort()
     if (!found.movedTo.isEmpty()) {
         m_portName = found.movedTo;
         m_view.setPortBoxText(m_portName);
+        emit portChanged();
     }
     m_serial.TIMEINIT();
     m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
@@ -216,7 +222,11 @@ void ControlPanel::commitSlider(int property, int16_t value)
 void ControlPanel::sendProperty(int property, int16_t value)
 {
     exchange([&] { m_protocol.sendProperty(int16_t(property), value); });
-    m_view.setValueCaption(property, ReceiverProperties::at(property).valueCaption(value));
+    m_values[property] = value;
+    const QString caption = ReceiverProperties::at(property).valueCaption(value);
+    m_view.showPropertyValue(property, value);
+    m_view.setValueCaption(property, caption);
+    emit propertySent(property, value, caption);
 }
 
 void ControlPanel::pressTune(Band band, int index)
@@ -231,6 +241,12 @@ void ControlPanel::pressMemory(Band band)
 {
     if (m_closing)
         return;
+    requestMemoryRun(band, {});
+}
+
+// done is empty for the user's own run, whose report the window tells.
+void ControlPanel::requestMemoryRun(Band band, ScriptDone done)
+{
     // Disabled at the press, so that a run that has to wait cannot be asked for twice.
     m_view.setMemoryButtonEnabled(band, false);
     if (m_queue.busy()) {
@@ -238,7 +254,18 @@ void ControlPanel::pressMemory(Band band)
         if (m_progressShown)
             updateProgress();
     }
-    m_queue.request([this, band] { exchange([&] { runMemoryProgramming(band); }); });
+    if (!done) {
+        m_queue.request([this, band] { exchange([&] { runMemoryProgramming(band, false); }); });
+        return;
+    }
+    fromScript(
+        [this, band](ScriptOutcome &outcome) {
+            const MemoryRunReport report = runMemoryProgramming(band, true);
+            outcome.notWritten = report.slotsNotSent();
+            if (!report.slotNumbers(MemoryRunReport::Reason::Stopped).isEmpty())
+                outcome.result = ScriptOutcome::Result::Stopped;
+        },
+        std::move(done));
 }
 
 // Ends the run under way after its slot, and the runs that wait behind it.
@@ -257,10 +284,12 @@ void ControlPanel::stopMemoryRun()
         updateProgress();
 }
 
-void ControlPanel::runMemoryProgramming(Band band)
+MemoryRunReport ControlPanel::runMemoryProgramming(Band band, bool fromScript)
 {
     m_runWaiting[int(band)] = false;
     const QString name = QString::fromLatin1(bandName(band));
+    MemoryRunReport report(band);
+    report.setPortName(m_portName);
     if (m_runDropped[int(band)]) {
         m_runDropped[int(band)] = false;
         m_view.setMemoryButtonEnabled(band, true);
@@ -268,15 +297,19 @@ void ControlPanel::runMemoryProgramming(Band band)
             updateProgress();
         if (!m_closing)
             m_view.announce(tr("%1 memories not written: stopped before the run began.").arg(name));
-        return;
+        for (int index = 0; index < SlotCount; ++index) {
+            if (aboveThreshold(m_view.slotText(band, SlotColumn::Frequency, index),
+                               memoryThreshold(band)))
+                report.notWritten(index + 1, MemoryRunReport::Reason::Stopped);
+        }
+        emit memoryRunOver(report);
+        return report;
     }
     m_run = RunUnderWay{band, 0, qualifyingSlotsFrom(band, 0), false};
     m_view.memoryRunUnderWay(true);
     m_view.setMemoryButtonEnabled(band, false);
     m_view.announce(tr("Writing %1 memories, %2 to write.").arg(name).arg(m_run->total));
     m_view.runEvents();
-    MemoryRunReport report(band);
-    report.setPortName(m_portName);
     int written = 0;
     for (int index = 0; index < SlotCount; ++index) {
         const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
@@ -293,11 +326,15 @@ void ControlPanel::runMemoryProgramming(Band band)
     m_view.setMemoryButtonEnabled(band, true);
     if (m_progressShown)
         updateProgress();
+    emit memoryRunOver(report);
     // Closing, the user knows the run did not finish; the window is about to go.
     if (m_closing)
-        return;
+        return report;
     m_view.announce(runEndText(report, written));
-    m_view.memoryRunEnded(report);
+    // A script's run is told to the script: a message box would take the user's focus.
+    if (!fromScript)
+        m_view.memoryRunEnded(report);
+    return report;
 }
 
 // "FM memories: 3 written. The FM memories 4 to 12 were not written. ..." in one line.
@@ -340,6 +377,7 @@ bool ControlPanel::writeMemorySlot(Band band, int index, MemoryRunReport::Reason
     // What waits on the line is no reply to this slot's letter: the late reply to the name
     // of the AM slot before, or what the receiver said on its own.
     drain();
+    emit memorySlotStarting(band, index + 1, m_run->count, m_run->total);
     const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
     if (band == Band::FM) {
         m_protocol.storeFmSlot(index + 1, slot, [this] { m_view.runEvents(); });

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class PanelView;
@@ -56,6 +57,59 @@ public:
     // Drains what the receiver sends on its own; the window gives it its name.
     QTimer *drainTimer() const { return m_drainTimer; }
 
+    // How a command from a script ended, for its answer.
+    struct ScriptOutcome
+    {
+        enum class Result {
+            // Every byte went out and the receiver answered each line.
+            Answered,
+            // Every byte went out; a reply did not come within the read time-out.
+            NoReply,
+            // The system took the port away before the command was over.
+            PortLost,
+            // The port was not open when the command's turn came: nothing was sent.
+            PortNotOpen,
+            // A memory run ended early in the window (Escape, or the window closing).
+            Stopped,
+            // The window closed before the command's turn: nothing was sent.
+            Dropped,
+        };
+        Result result = Result::Answered;
+        // After a property: what its label shows now.
+        QString caption;
+        // After a memory run: the slots whose command did not go out whole.
+        QList<int> notWritten;
+    };
+    using ScriptDone = std::function<void(const ScriptOutcome &)>;
+    // One slot's texts as a script gives them.
+    struct SlotTexts
+    {
+        Band band = Band::FM;
+        int index = 0;
+        QString frequency;
+        QString name;
+    };
+
+    // Commands from a script: each waits behind the user's own as a click does and shows in
+    // the window as the user's would; done runs once when it is over, or with Dropped when
+    // the window closes first. Refused (done at once with Dropped) while the window closes.
+    void scriptSet(int property, int16_t value, ScriptDone done);
+    void scriptTune(const QString &frequency, ScriptDone done);
+    void scriptProgram(Band band, ScriptDone done);
+    // Fills the slot boxes, as if typed; saved at exit with the user's edits.
+    void scriptFillSlots(const QList<SlotTexts> &stationSlots, ScriptDone done);
+
+    // The eighty slot texts in the station file's order, as the boxes hold them now.
+    QStringList stationTexts() const;
+    // The value the property's slider stands at: its start value until one was sent.
+    int16_t propertyValue(int property) const { return m_values.at(property); }
+    PortState portState() const { return m_portState; }
+    QString portName() const { return m_portName; }
+    // The port was opened and is open still, or has gone and is looked for.
+    bool holdsPort() const { return m_portOpened; }
+    bool isClosing() const { return m_closing; }
+    QString stationFilePath() const { return m_stationFile.pathIn(m_settingsFolder); }
+
     static constexpr const char *DefaultPortName = "COM1:";
     static constexpr int DrainIntervalMs = 1000;
     // A receiver that never stops talking would keep one tick going for ever and freeze the
@@ -73,6 +127,14 @@ public:
 signals:
     // A deferred close is due: the window closes now.
     void closeDue();
+    // A property went out to the receiver; its label shows caption.
+    void propertySent(int property, int16_t value, const QString &caption);
+    // The port's name, whether it is held, or its state changed.
+    void portChanged();
+    // A memory run is about to write the slot with this number, the count-th of total.
+    void memorySlotStarting(Band band, int slotNumber, int count, int total);
+    // A memory run is over; the report names the slots not written.
+    void memoryRunOver(const MemoryRunReport &report);
 
 private:
     void runStartUp(const std::optional<QString> &portName);
@@ -88,7 +150,10 @@ private:
     void notePortAfter(const SerialLibrary::ReplyCounts &before);
     void setPortState(PortState state);
     void sendProperty(int property, int16_t value);
-    void runMemoryProgramming(Band band);
+    void requestMemoryRun(Band band, ScriptDone done);
+    MemoryRunReport runMemoryProgramming(Band band, bool fromScript);
+    // Queues a script's command; command runs on an open port and fills in the outcome.
+    void fromScript(std::function<void(ScriptOutcome &)> command, ScriptDone done);
     // Writes one qualifying slot: true when written; otherwise *why says why not.
     bool writeMemorySlot(Band band, int index, MemoryRunReport::Reason *why);
     int qualifyingSlotsFrom(Band band, int index) const;
@@ -101,9 +166,6 @@ private:
     void readStationFile();
     void writeStationFile();
     void writePortFile();
-    // The eighty slot texts in the station file's order.
-    QStringList stationTexts() const;
-
     SerialLibrary &m_serial;
     PanelView &m_view;
     ReceiverProtocol m_protocol;
@@ -137,6 +199,7 @@ private:
     bool m_progressShown = false;
 
     QString m_portName;
+    QList<int16_t> m_values;
 
     StoredFile m_stationFile;
     StoredFile m_portFile;

@@ -18,6 +18,17 @@ QList<int> MemoryRunReport::slotNumbers(Reason reason) const
     return numbers;
 }
 
+QList<int> MemoryRunReport::slotsNotSent() const
+{
+    QList<int> numbers;
+    for (const Entry &entry : m_entries) {
+        if (entry.reason != Reason::NoReply)
+            numbers.append(entry.slotNumber);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 bool MemoryRunReport::receiverFailed() const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),

@@ -30,6 +30,9 @@ public:
     void notWritten(int slotNumber, Reason reason);
     Band band() const { return m_band; }
     QList<int> slotNumbers(Reason reason) const;
+    // The slots whose command did not go out whole (a slot the receiver did not answer for
+    // got every byte), in their order.
+    QList<int> slotsNotSent() const;
     // The receiver did not answer, or the port was not there: the user should hear of it.
     bool receiverFailed() const;
     bool everySlotWritten() const { return m_entries.isEmpty(); }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 // What the panel's sequencing needs of its window: the port box, the slot boxes (read at the
 // moment their text goes out), the value labels, the "Memory" buttons, messages, and letting
@@ -19,6 +20,9 @@ public:
     virtual void setPortBoxText(const QString &text) = 0;
     virtual QString slotText(Band band, SlotColumn column, int index) const = 0;
     virtual void setSlotText(Band band, SlotColumn column, int index, const QString &text) = 0;
+    // A property went out with this value: its slider stands there now, also when a script
+    // sent it. Moving the slider here commits nothing.
+    virtual void showPropertyValue(int /*property*/, int16_t /*value*/) {}
     // The label beside the slider of a receiver property.
     virtual void setValueCaption(int property, const QString &caption) = 0;
     virtual void setMemoryButtonEnabled(Band band, bool enabled) = 0;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cstdio>
@@ -318,6 +319,14 @@ QString PanelWindow::slotText(Band band, SlotColumn column, int index) const
 void PanelWindow::setSlotText(Band band, SlotColumn column, int index, const QString &text)
 {
     slotBox(band, column, index)->setText(text);
+}
+
+void PanelWindow::showPropertyValue(int property, int16_t value)
+{
+    auto *slider = static_cast<PropertySlider *>(m_sliders.at(property));
+    // Only the thumb moves: what went out is not sent again.
+    const QSignalBlocker quiet(slider);
+    slider->setValue(slider->setting().positionOf(value));
 }
 
 void PanelWindow::setValueCaption(int property, const QString &caption)

@@ -57,6 +57,9 @@ public:
     // one has, the window shows and asks nothing more, as without a display.
     void setStopCheck(std::function<bool()> stopCheck) { m_stopCheck = std::move(stopCheck); }
 
+    // The sequencing behind the window, which scripts reach through the desktop bus.
+    ControlPanel &controlPanel() { return m_panel; }
+
     // The controls, for the tests of the window.
     QGroupBox *frame(Band band) const;
     SlotGrid &slotGrid(Band band) const;
@@ -100,6 +103,7 @@ private:
     void setPortBoxText(const QString &text) override;
     QString slotText(Band band, SlotColumn column, int index) const override;
     void setSlotText(Band band, SlotColumn column, int index, const QString &text) override;
+    void showPropertyValue(int property, int16_t value) override;
     void setValueCaption(int property, const QString &caption) override;
     void setMemoryButtonEnabled(Band band, bool enabled) override;
     void tellUser(const QString &text) override;
