@@ -3,6 +3,7 @@
 #include "descriptorlimit.h"
 #include "filesizelimit.h"
 #include "lostdisplay.h"
+#include "panelbusobject.h"
 #include "panelwindow.h"
 #include "qttranslations.h"
 #include "serialportlibrary.h"
@@ -52,6 +53,11 @@ int main(int argc, char *argv[])
     closeOnStopSignals(window);
     window.setStopCheck(stopSignalArrived);
     const SaveOnLostDisplay saveOnLostDisplay(window);
+    // Scripts and trelmo-ctl reach the port through the panel on the user's session bus; a
+    // console login without one runs the panel alone.
+    PanelBusObject bus(window.controlPanel());
+    QString busError;
+    bus.registerOn(QDBusConnection::sessionBus(), &busError);
     window.startUp(CommandLine::portName(QApplication::arguments()));
     // A stop signal while "COM Interface Error" was up has closed the window already.
     if (window.isShutDown())

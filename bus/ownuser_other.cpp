@@ -1,0 +1,6 @@
+#include "ownuser.h"
+
+std::optional<unsigned> OwnUser::id()
+{
+    return std::nullopt;
+}
