@@ -6,6 +6,7 @@
 #include "filereplacement.h"
 #include "leadingnumber.h"
 #include "linefile.h"
+#include "panelreceiver.h"
 #include "portfile.h"
 #include "portlist.h"
 #include "propertynames.h"
@@ -90,11 +91,14 @@ std::optional<QString> portName(const CommandOptions &options, QString *error)
 
 // Runs one command against the receiver and tells how it ended. The port is opened for the
 // command alone, or in a batch once for all its commands.
+// A port that a running panel holds is reached through that panel, unless --direct says no.
 template <typename Work>
 ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Work &&work)
 {
     std::optional<ReceiverSession> ownSession;
     ReceiverSession &session = options.session ? *options.session : ownSession.emplace();
+    std::unique_ptr<PanelReceiver> panel;
+    Receiver *receiver = &session;
     if (!session.isOpen()) {
         QString error;
         const std::optional<QString> port = portName(options, &error);
@@ -102,18 +106,44 @@ ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Work &&
         // names nothing is bad input.
         if (!port)
             return options.portGiven ? badUsage(err, error) : badInput(err, error);
+        QStringList messages;
+        session.onMessage = [&messages](const QString &text) { messages << text; };
+        const bool opened = session.open(*port);
+        const std::optional<OpenFailure> failure = session.lastOpenFailure();
+        if (!opened && !options.direct && failure &&
+            failure->cause == OpenFailureCause::PortInUse) {
+            QString why;
+            panel = PanelReceiver::find(*port, &why);
+            if (!panel)
+                messages << QStringLiteral("trelmo-ctl could not reach a panel that holds it: "
+                                           "%1.")
+                                .arg(why);
+        }
+        if (!panel)
+            for (const QString &text : messages)
+                err << text << Qt::endl;
         session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
-        if (!session.open(*port))
+        if (!opened && !panel)
             return ExitStatus::PortNotOpened;
+        if (panel)
+            receiver = panel.get();
     }
-    const int timedOutBefore = session.timedOutReplies();
-    work(session);
+    const int timedOutBefore = receiver->timedOutReplies();
+    work(*receiver);
     ExitStatus status = ExitStatus::Ok;
-    if (session.portLost()) {
+    if (const std::optional<Receiver::Refusal> refused = receiver->refusal()) {
+        err << "trelmo-ctl: " << refused->text << '\n';
+        return refused->status;
+    }
+    if (receiver->portLost()) {
         status = ExitStatus::PortLost;
-        err << "trelmo-ctl: the serial port " << session.portName()
+        err << "trelmo-ctl: the serial port " << receiver->portName()
             << " went away before the command was over.\n";
-    } else if (session.timedOutReplies() > timedOutBefore) {
+    } else if (receiver->runStopped()) {
+        status = ExitStatus::PortLost;
+        err << "trelmo-ctl: the memory run was ended in the panel's window before it was "
+               "over.\n";
+    } else if (receiver->timedOutReplies() > timedOutBefore) {
         status = ExitStatus::NoAnswer;
     }
     if (ownSession)
@@ -186,11 +216,27 @@ bool writeOutput(const QString &path, const QByteArray &bytes, QTextStream &out,
     return false;
 }
 
+// The running panel whose station lists these are: it holds the port and saves its slots to
+// the station file named, or to its own when --stations names none. Its slot boxes are then
+// the lists; a file written beside it would be written over at the panel's exit.
+std::unique_ptr<PanelReceiver> panelWithStations(const CommandOptions &options)
+{
+    QString why;
+    const std::optional<QString> port = options.direct ? std::nullopt : portName(options, &why);
+    std::unique_ptr<PanelReceiver> panel = port ? PanelReceiver::find(*port, &why) : nullptr;
+    if (panel && options.stationsGiven &&
+        QFileInfo(panel->stationFile()) != QFileInfo(options.stationFile))
+        return nullptr;
+    return panel;
+}
+
 ExitStatus exportStations(const CommandOptions &options, const QString &csvPath, QTextStream &out,
                           QTextStream &err)
 {
     QString error;
-    const std::optional<QStringList> texts = readStationFile(options.stationFile, &error);
+    const std::unique_ptr<PanelReceiver> panel = panelWithStations(options);
+    const std::optional<QStringList> texts =
+        panel ? panel->stationTexts(&error) : readStationFile(options.stationFile, &error);
     if (!texts)
         return badInput(err, error);
     const StationCsv::Formulas formulas =
@@ -200,12 +246,57 @@ ExitStatus exportStations(const CommandOptions &options, const QString &csvPath,
     return ExitStatus::Ok;
 }
 
+// The CSV's slots put into the texts before; the notes and a refusal go to err, which names
+// what stays unchanged then.
+std::optional<StationCsv::Imported> mergeCsv(const CommandOptions &options, const QByteArray &csv,
+                                             const QString &csvPath, const QStringList &before,
+                                             const QString &unchanged, QTextStream &err)
+{
+    QString error;
+    QStringList notes;
+    std::optional<StationCsv::Imported> imported =
+        StationCsv::intoStationTexts(csv, before, options.replaceUnmappable, &notes, &error);
+    for (const QString &note : notes)
+        err << "trelmo-ctl: " << shown(csvPath) << ": " << note << ".\n";
+    if (!imported)
+        badInput(err,
+                 QStringLiteral("%1, %2; %3 is unchanged").arg(shown(csvPath), error, unchanged));
+    return imported;
+}
+
+void reportReplaced(const StationCsv::Imported &imported, QTextStream &err)
+{
+    if (imported.replaced > 0)
+        err << "trelmo-ctl: " << imported.replaced
+            << " characters that the station file cannot hold became '?'.\n";
+}
+
+// Into the slot boxes of the panel, which saves them at its exit with the user's own edits.
+ExitStatus importIntoPanel(const CommandOptions &options, PanelReceiver &panel,
+                           const QByteArray &csv, const QString &csvPath, QTextStream &err)
+{
+    QString error;
+    const std::optional<QStringList> before = panel.stationTexts(&error);
+    if (!before)
+        return badInput(err, QStringLiteral("the panel's slots cannot be read: %1").arg(error));
+    const std::optional<StationCsv::Imported> imported =
+        mergeCsv(options, csv, csvPath, *before, QStringLiteral("the panel's station list"), err);
+    if (!imported)
+        return ExitStatus::BadInput;
+    if (!panel.fillSlots(*before, imported->stationTexts, &error))
+        return badInput(err, QStringLiteral("the panel did not take the slots: %1").arg(error));
+    reportReplaced(*imported, err);
+    return ExitStatus::Ok;
+}
+
 ExitStatus importStations(const CommandOptions &options, const QString &csvPath, QTextStream &err)
 {
     QString error;
     const std::optional<QByteArray> csv = readInput(csvPath, &error);
     if (!csv)
         return badInput(err, error);
+    if (const std::unique_ptr<PanelReceiver> panel = panelWithStations(options))
+        return importIntoPanel(options, *panel, *csv, csvPath, err);
     // From reading the station file to replacing it, no other import and no panel saves it.
     const WriterLock lock(options.stationFile);
     if (!lock.isHeld())
@@ -225,23 +316,17 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
             return badInput(err, error);
         before = *texts;
     }
-    QStringList notes;
     const std::optional<StationCsv::Imported> imported =
-        StationCsv::intoStationTexts(*csv, before, options.replaceUnmappable, &notes, &error);
-    for (const QString &note : notes)
-        err << "trelmo-ctl: " << shown(csvPath) << ": " << note << ".\n";
+        mergeCsv(options, *csv, csvPath, before, shown(options.stationFile), err);
     if (!imported)
-        return badInput(err, QStringLiteral("%1, %2; %3 is unchanged")
-                                 .arg(shown(csvPath), error, shown(options.stationFile)));
+        return ExitStatus::BadInput;
     // A settings folder named for the first time is made, as the panel makes it.
     QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
     if (!StationFile::write(options.stationFile, imported->stationTexts, &error, encoding))
         return badInput(
             err,
             QStringLiteral("%1 could not be saved: %2").arg(shown(options.stationFile), error));
-    if (imported->replaced > 0)
-        err << "trelmo-ctl: " << imported->replaced
-            << " characters that the station file cannot hold became '?'.\n";
+    reportReplaced(*imported, err);
     return ExitStatus::Ok;
 }
 
@@ -287,14 +372,11 @@ private:
 };
 
 // The slots a memory run would write that it did not, by their memory numbers.
-void reportSlotsNotWritten(QTextStream &err, Band band, const QStringList &texts,
-                           const QList<int> &written)
+void reportSlotsNotWritten(QTextStream &err, Band band, const QList<int> &notWritten)
 {
     QStringList missing;
-    for (const int slot : slotsToWrite(band, texts)) {
-        if (!written.contains(slot))
-            missing.append(QString::number(slot));
-    }
+    for (const int slot : notWritten)
+        missing.append(QString::number(slot));
     if (!missing.isEmpty())
         err << "trelmo-ctl: " << bandName(band) << (missing.size() == 1 ? " memory " : " memories ")
             << missing.join(QStringLiteral(", ")) << (missing.size() == 1 ? " was" : " were")
@@ -321,8 +403,10 @@ ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTex
                                  .arg(std::min(row.min, row.max))
                                  .arg(std::max(row.min, row.max))
                                  .arg(arguments.at(1)));
-    return withReceiver(options, err, [&](ReceiverSession &session) {
-        out << session.set(*property, int16_t(value)) << Qt::endl;
+    return withReceiver(options, err, [&](Receiver &receiver) {
+        const QString caption = receiver.set(*property, int16_t(value));
+        if (!receiver.refusal())
+            out << caption << Qt::endl;
     });
 }
 
@@ -335,8 +419,7 @@ ExitStatus tune(const CommandOptions &options, const QStringList &arguments, QTe
     if (arguments.at(0).contains(QChar::ReplacementCharacter))
         return badInput(err, QStringLiteral("the frequency text is not valid UTF-8; nothing was "
                                             "sent"));
-    return withReceiver(options, err,
-                        [&](ReceiverSession &session) { session.tune(arguments.at(0)); });
+    return withReceiver(options, err, [&](Receiver &receiver) { receiver.tune(arguments.at(0)); });
 }
 
 ExitStatus program(const CommandOptions &options, const QStringList &arguments, QTextStream &out,
@@ -349,26 +432,32 @@ ExitStatus program(const CommandOptions &options, const QStringList &arguments, 
         return badUsage(
             err, QStringLiteral("the band \"%1\" is neither fm nor am").arg(arguments.at(0)));
     const Band band = *named;
-    if (!QFile::exists(options.stationFile))
-        return badInput(
-            err, QStringLiteral("there is no station file %1").arg(shown(options.stationFile)));
+    // A running panel that holds the port writes the slots its window holds: the station
+    // file is not needed then.
     QString error;
-    const std::optional<QStringList> texts = readStationFile(options.stationFile, &error);
-    if (!texts)
+    std::optional<QStringList> texts;
+    if (!QFile::exists(options.stationFile))
+        error = QStringLiteral("there is no station file %1").arg(shown(options.stationFile));
+    else
+        texts = readStationFile(options.stationFile, &error);
+    if (!texts && !panelWithStations(options))
         return badInput(err, error);
-    Progress progress(out, band, *texts);
-    QList<int> written;
-    const ExitStatus status = withReceiver(options, err, [&](ReceiverSession &session) {
+    QList<int> notWritten;
+    const ExitStatus status = withReceiver(options, err, [&](Receiver &receiver) {
+        // A panel writes the slots its window holds, as its "Memory" button does.
+        const QStringList written =
+            receiver.ownStationTexts().value_or(texts.value_or(QStringList()));
+        Progress progress(out, band, written);
         if (options.progress)
-            session.onSlotStarting = [&](Band, int slotNumber) {
+            receiver.onSlotStarting = [&](Band, int slotNumber) {
                 progress.slotStarting(slotNumber);
             };
-        session.program(band, *texts);
+        receiver.program(band, written);
         progress.finish();
-        written = session.slotsWritten();
+        notWritten = receiver.slotsNotWritten(slotsToWrite(band, written));
     });
     if (status == ExitStatus::PortLost)
-        reportSlotsNotWritten(err, band, *texts, written);
+        reportSlotsNotWritten(err, band, notWritten);
     return status;
 }
 

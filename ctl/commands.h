@@ -21,6 +21,10 @@ struct CommandOptions
     bool portGiven = false;
     // An absolute path.
     QString stationFile;
+    // --stations named it.
+    bool stationsGiven = false;
+    // --direct: the port itself, never a running panel that holds it.
+    bool direct = false;
     bool replaceUnmappable = false;
     // Export texts that a spreadsheet would take for a formula as they stand.
     bool formulasAsTyped = false;

@@ -85,15 +85,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption keepGoingOption(
         "keep-going", "In a batch, go on after a command that failed; the status is then that "
                       "of the first failure.");
+    const QCommandLineOption directOption(
+        "direct", "Drive the port itself, never through a running panel that holds it: a port "
+                  "in use then fails with status 3.");
     parser.addOptions({portOption, stationsOption, folderOption, userOption, replaceOption,
-                       asTypedOption, keepGoingOption});
+                       asTypedOption, keepGoingOption, directOption});
     parser.addPositionalArgument("command", CommandHelp::names() + QLatin1Char('.'));
     parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
 
     if (!parser.parse(ArgumentOrder::optionsFirst(
             QCoreApplication::arguments(),
             {helpOption, versionOption, portOption, stationsOption, folderOption, userOption,
-             replaceOption, asTypedOption, keepGoingOption}))) {
+             replaceOption, asTypedOption, keepGoingOption, directOption}))) {
         err << "trelmo-ctl: " << parser.errorText() << "\nTry 'trelmo-ctl --help'.\n";
         return int(ExitStatus::BadInput);
     }
@@ -144,8 +147,10 @@ int main(int argc, char *argv[])
     options.port = parser.value(portOption);
     options.stationFile =
         QDir(options.settingsFolder).absoluteFilePath(QString::fromLatin1(StationFile::FileName));
-    if (parser.isSet(stationsOption))
+    options.stationsGiven = parser.isSet(stationsOption);
+    if (options.stationsGiven)
         options.stationFile = QDir().absoluteFilePath(parser.value(stationsOption));
+    options.direct = parser.isSet(directOption);
     options.replaceUnmappable = parser.isSet(replaceOption);
     options.formulasAsTyped = parser.isSet(asTypedOption);
     options.keepGoing = parser.isSet(keepGoingOption);

@@ -45,6 +45,17 @@ QList<int> ReceiverSession::slotsWritten() const
     return written;
 }
 
+QList<int> ReceiverSession::slotsNotWritten(const QList<int> &toWrite) const
+{
+    const QList<int> written = slotsWritten();
+    QList<int> missing;
+    for (const int slot : toWrite) {
+        if (!written.contains(slot))
+            missing.append(slot);
+    }
+    return missing;
+}
+
 bool ReceiverSession::isOpen() const
 {
     return m_serial.isOpen();

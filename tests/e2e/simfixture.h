@@ -10,8 +10,13 @@
 // receiver, in a working directory of its own.
 struct SimFixture : WindowFixture
 {
-    explicit SimFixture(SimReceiver::Options options = {}) : sim(options)
+    // onCommand runs on the receiver's thread as each command is complete.
+    explicit SimFixture(SimReceiver::Options options = {},
+                        SimReceiver::CommandHandler onCommand = {})
+        : sim(options)
     {
+        if (onCommand)
+            sim.setHandlers({}, std::move(onCommand));
         started = simStarted(sim);
         openWindow(sim.slavePath());
     }
