@@ -1,6 +1,7 @@
 #include "panelbusobject.h"
 
 #include "busslot.h"
+#include "linefile.h"
 #include "memoryrunreport.h"
 #include "ownuser.h"
 #include "panelbus.h"
@@ -73,6 +74,20 @@ const BusMethod *methodNamed(const QString &name)
             return &method;
     }
     return nullptr;
+}
+
+// A text longer than a slot box and a station file's line hold would be cut short there, or
+// hold the line for as long as it takes to send.
+bool fitsASlotBox(const QString &text)
+{
+    return text.size() <= LineFile::MaxLineBytes;
+}
+
+QString tooLong()
+{
+    return PanelBusObject::tr("A frequency or name text is longer than the %1 characters a slot "
+                              "holds.")
+        .arg(LineFile::MaxLineBytes);
 }
 
 QList<uint> slotNumbers(const QList<int> &numbers)
@@ -253,6 +268,8 @@ void PanelBusObject::handleCall(const QDBusMessage &message)
                               .arg(value));
         m_panel.scriptSet(*property, int16_t(value), answer);
     } else if (member == QLatin1String("Tune")) {
+        if (!fitsASlotBox(arguments.at(0).toString()))
+            return refuse(tooLong());
         m_panel.scriptTune(arguments.at(0).toString(), answer);
     } else if (member == QLatin1String("Program")) {
         const std::optional<Band> band = bandOf(arguments.at(0).toString());
@@ -272,6 +289,8 @@ void PanelBusObject::handleCall(const QDBusMessage &message)
                                   .arg(slot.band)
                                   .arg(slot.slot)
                                   .arg(SlotCount));
+            if (!fitsASlotBox(slot.frequency) || !fitsASlotBox(slot.name))
+                return refuse(tooLong());
             stationSlots.append({*band, int(slot.slot) - 1, slot.frequency, slot.name});
         }
         m_panel.scriptFillSlots(stationSlots, answer);

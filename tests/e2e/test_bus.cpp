@@ -310,6 +310,8 @@ void TestBus::badArgumentsSendNothing_data()
         << "Set" << QVariantList{"volume", "40"} << "org.freedesktop.DBus.Error.InvalidArgs";
     QTest::newRow("no such band") << "Program" << QVariantList{"sw"}
                                   << "org.freedesktop.DBus.Error.InvalidArgs";
+    QTest::newRow("tune text longer than a slot holds")
+        << "Tune" << QVariantList{QString(40000, '9')} << "org.freedesktop.DBus.Error.InvalidArgs";
     QTest::newRow("no such method")
         << "Reboot" << QVariantList{} << "org.freedesktop.DBus.Error.UnknownMethod";
 }
