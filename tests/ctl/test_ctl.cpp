@@ -660,7 +660,8 @@ void TestCtl::helpAndVersion()
     for (const char *command :
          {"set PROPERTY VALUE", "tune TEXT", "program fm|am", "stations export", "stations import",
           "ports", "batch [FILE]", "--port", "--stations", "--replace-unmappable", "--as-typed",
-          "--settings-folder", "--user-settings", "TRELMO_SETTINGS_FOLDER", "--keep-going"})
+          "--settings-folder", "--user-settings", "TRELMO_SETTINGS_FOLDER", "--keep-going",
+          "--direct"})
         QVERIFY2(help.out.contains(command), command);
     const Run version = ctl({"--version"});
     QCOMPARE(version.status, 0);
