@@ -15,6 +15,7 @@ private slots:
     void outcomeTellsHowTheLineTookIt();
     void closeAnswersWhatStillWaits();
     void stoppedRunNamesTheSlotsNotWritten();
+    void escapeEndsAScriptsWaitingRun();
     void filledSlotsWaitTheirTurn();
 };
 
@@ -154,6 +155,29 @@ void TestScriptCommands::stoppedRunNamesTheSlotsNotWritten()
     QCOMPARE(sent(p.serial), QByteArray("n1\r98500\r"));
     // The script hears of it; no message box takes the user's focus.
     QCOMPARE(runsEnded, 0);
+}
+
+// Escape during the user's run ends the script's run that waits behind it, before it writes
+// anything; the script hears which memories were not written.
+void TestScriptCommands::escapeEndsAScriptsWaitingRun()
+{
+    PanelOnFakeView p;
+    p.start();
+    p.view.fill(Band::FM, {"98500", "99000"});
+    p.view.fill(Band::AM, {"531", "100", "603"});
+    Answers answers;
+    int eventRuns = 0;
+    p.view.onEvents = [&] {
+        if (++eventRuns != 2)
+            return;
+        p.panel.scriptProgram(Band::AM, answers.keeper());
+        p.panel.stopMemoryRun();
+    };
+    p.panel.pressMemory(Band::FM);
+    QCOMPARE(answers.given.size(), 1);
+    QCOMPARE(answers.given.at(0).result, Result::Stopped);
+    QCOMPARE(answers.given.at(0).notWritten, QList<int>({1, 3}));
+    QCOMPARE(sent(p.serial), QByteArray("n1\r98500\r"));
 }
 
 void TestScriptCommands::filledSlotsWaitTheirTurn()
