@@ -34,6 +34,7 @@ private slots:
     void ctlGoesThroughTheWindow_data();
     void ctlGoesThroughTheWindow();
     void busClientSeesWhatWentOut();
+    void signalsFollowAMemoryRun();
     void badArgumentsSendNothing_data();
     void badArgumentsSendNothing();
     void stationsGoIntoTheBoxes();
@@ -186,6 +187,26 @@ private:
     std::atomic<pid_t> m_pid = 0;
 };
 
+// The signals a client heard: the name, then each argument that is not a list.
+class SignalLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList heard;
+
+public slots:
+    void take(const QDBusMessage &message)
+    {
+        QStringList words{message.member()};
+        for (const QVariant &argument : message.arguments()) {
+            if (argument.canConvert<QString>())
+                words << argument.toString();
+        }
+        heard << words.join(' ');
+    }
+};
+
 bool onDisplay()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -295,6 +316,30 @@ void TestBus::busClientSeesWhatWentOut()
     const QDBusMessage tuned = client.panel(panel.port(), "Tune", {"98500"});
     QCOMPARE(tuned.arguments(), QVariantList({PanelBus::Answered}));
     QCOMPARE(panel.commandTexts(), (QStringList{"p 10 0", "f 98500"}));
+}
+
+// A bus client that listens hears each slot of a run as it starts, and the run's end.
+void TestBus::signalsFollowAMemoryRun()
+{
+    BusPanel panel;
+    QVERIFY(panel.ready());
+    for (int index = 0; index < 3; ++index)
+        panel.form->slotGrid(Band::FM).frequencyBox(index * 2)->setText(
+            QString::number(98500 + index * 100));
+    BusClient client;
+    SignalLog log;
+    for (const char *name : {"MemoryRunProgress", "MemoryRunEnded", "PropertySent"})
+        QVERIFY(client.connection.connect(PanelBus::serviceOf(panel.port()), PanelBus::ObjectPath,
+                                          PanelBus::Interface, name, &log,
+                                          SLOT(take(QDBusMessage))));
+    const QDBusMessage reply = client.panel(panel.port(), "Program", {"fm"});
+    QCOMPARE(reply.arguments().value(0), QVariant(PanelBus::Answered));
+    QCOMPARE(qdbus_cast<QList<uint>>(reply.arguments().value(1)), QList<uint>());
+    client.panel(panel.port(), "Set", {"volume", 12});
+    QTRY_COMPARE(log.heard.size(), 5);
+    QCOMPARE(log.heard, (QStringList{"MemoryRunProgress FM 1 1 3", "MemoryRunProgress FM 3 2 3",
+                                     "MemoryRunProgress FM 5 3 3", "MemoryRunEnded FM",
+                                     "PropertySent volume 12  12 dB"}));
 }
 
 void TestBus::badArgumentsSendNothing_data()
