@@ -1142,6 +1142,16 @@ void TestCtl::batchStopsAtTheFirstFailure_data()
                       "trelmo-ctl: there is no command \"bogus\"\nTry 'trelmo-ctl --help'.\n"
                       "trelmo-ctl: standard input, line 5: failed with status 2\n")
         << QByteArray("p0\r40\rf531\rf999\r");
+    // Failures of different statuses: the batch ends with the first one's, not the last's or
+    // the greatest.
+    QTest::newRow("going on, a bad line before a silent receiver")
+        << QByteArray("set fm.stereo -1\ntune 531\n") << QStringList{"--keep-going"} << true << 2
+        << QByteArray("trelmo-ctl: standard input, line 2: failed with status 1\n")
+        << QByteArray("f531\r");
+    QTest::newRow("going on, a silent receiver before a bad line")
+        << QByteArray("tune 531\nset fm.stereo -1\n") << QStringList{"--keep-going"} << true << 1
+        << QByteArray("trelmo-ctl: standard input, line 2: failed with status 2\n")
+        << QByteArray("f531\r");
     QTest::newRow("a silent receiver on line 1")
         << script << QStringList{} << true << 1
         << QByteArray("every byte was sent all the same.\n"
