@@ -26,6 +26,8 @@ private slots:
     void closeWhileBusyWaitsForTheRun_data();
     void closeWhileBusyWaitsForTheRun();
     void closeBehindWaitingCommandsDropsThem();
+    void closingPanelTakesNoPress_data();
+    void closingPanelTakesNoPress();
     void stepsBehindASilentExchangeMerge();
     void runReportsTheSlotsNotWritten_data();
     void runReportsTheSlotsNotWritten();
@@ -250,6 +252,82 @@ void TestControlPanel::closeBehindWaitingCommandsDropsThem()
     QCOMPARE(memoriesWritten(p.serial.calls, 'n'), QList<int>{1});
     QVERIFY(!p.serial.calls.contains("SENDBYTE 112"));
     QCOMPARE(p.serial.calls.last(), "CLOSECOM");
+}
+
+enum class Press { Open, Slider, Tune, Memory };
+Q_DECLARE_METATYPE(Press)
+
+void TestControlPanel::closingPanelTakesNoPress_data()
+{
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<bool>("duringARun");
+    // What the press would have sent.
+    QTest::addColumn<QString>("call");
+    const struct
+    {
+        const char *name;
+        Press press;
+        QString call;
+    } presses[] = {
+        {"Open", Press::Open, "OPENCOM"},
+        {"a slider", Press::Slider, "SENDBYTE 112"},
+        {"kHz", Press::Tune, "SENDBYTE 102"},
+        {"AM Memory", Press::Memory, "SENDBYTE 109"},
+    };
+    for (const auto &press : presses) {
+        QTest::addRow("%s once shut down", press.name) << press.press << false << press.call;
+        QTest::addRow("%s while a run ends", press.name) << press.press << true << press.call;
+    }
+}
+
+// A press that comes once the close was asked for (a click that waited in the window system's
+// queue) sends nothing: not after the port was closed, nor behind the command under way.
+void TestControlPanel::closingPanelTakesNoPress()
+{
+    QFETCH(Press, press);
+    QFETCH(bool, duringARun);
+    QFETCH(QString, call);
+    Panel p;
+    p.panel.startUp();
+    p.view.fill(Band::FM, {"98500", "99000"});
+    p.view.fill(Band::AM, {"531"});
+    const auto pressIt = [&] {
+        p.serial.mark("close asked");
+        switch (press) {
+        case Press::Open:
+            p.panel.pressOpen();
+            break;
+        case Press::Slider:
+            p.panel.commitSlider(0, 40);
+            break;
+        case Press::Tune:
+            p.panel.pressTune(Band::FM, 0);
+            break;
+        case Press::Memory:
+            p.panel.pressMemory(Band::AM);
+            break;
+        }
+    };
+    if (duringARun) {
+        p.view.onEvents = [&] {
+            if (p.serial.calls.contains("close asked"))
+                return;
+            QVERIFY(!p.panel.requestClose());
+            pressIt();
+        };
+        p.panel.pressMemory(Band::FM);
+    } else {
+        QVERIFY(p.panel.requestClose());
+        pressIt();
+    }
+    QVERIFY(p.panel.isShutDown());
+    const QStringList after = p.serial.calls.mid(p.serial.calls.indexOf("close asked"));
+    QVERIFY2(!after.contains(call), qPrintable(after.join(", ")));
+    // The port was closed once, and nothing went to it afterwards.
+    QCOMPARE(p.serial.callsOf("CLOSECOM").size(), 1);
+    QStringList calls = p.serial.calls;
+    calls.removeAll("close asked");
+    QCOMPARE(calls.last(), "CLOSECOM");
 }
 
 // The values a log's property commands carried, in order.
