@@ -33,12 +33,22 @@ QList<PortEntry> available()
 {
     QList<PortEntry> entries;
     QHash<QString, QString> descriptions;
-    for (const SystemPort &port : PortIdentity::systemPorts()) {
-        entries.append({port.name, port.description});
+    const QList<SystemPort> ports = PortIdentity::systemPorts();
+    for (const SystemPort &port : ports)
         descriptions.insert(port.name, port.description);
+    entries = typeable(ports);
+    entries.append(systemStableNames(descriptions));
+    return entries;
+}
+
+QList<PortEntry> typeable(const QList<SystemPort> &ports)
+{
+    QList<PortEntry> entries;
+    for (const SystemPort &port : ports) {
+        if (const std::optional<QString> name = typedName(port))
+            entries.append({*name, port.description});
     }
     sortByName(entries);
-    entries.append(systemStableNames(descriptions));
     return entries;
 }
 

@@ -40,6 +40,7 @@ private slots:
     void followsTheSystemsPorts();
     void stableNames();
     void stableNamesTakeTheDevicesDescription();
+    void portsGoByTheNameThatOpensThem();
     void listIsAsWideAsItsLongestEntry();
     void defaultSourceWithPseudoTerminal();
 };
@@ -278,6 +279,34 @@ void TestPortCompleter::stableNamesTakeTheDevicesDescription()
                                          "FT232R USB UART on ttyUSB0"}}));
 #else
     QSKIP("the links of /dev/serial/by-id are made by udev");
+#endif
+}
+
+// What the list offers, and what a failed open lists, opens the port when typed: a name for a
+// device in /dev, the path for one deeper down, and nothing for a port the system lists
+// without its device (a container without /dev/ttyS0).
+void TestPortCompleter::portsGoByTheNameThatOpensThem()
+{
+#ifdef Q_OS_LINUX
+    PseudoTerminal pty;
+    QVERIFY(pty.isOpen());
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    const QString ptyName = pty.slavePath().mid(int(qstrlen("/dev/")));
+    const auto port = [](const QString &device, const QString &name, const QString &what) {
+        SystemPort listed;
+        listed.device = device;
+        listed.name = name;
+        listed.description = what;
+        return listed;
+    };
+    const QList<SystemPort> ports{port(pty.slavePath(), ptyName, "pty"),
+                                  port(dev.filePath("ttyS31"), "ttyS31", "16550A"),
+                                  port("/dev/null", "null", "device")};
+    QCOMPARE(SerialPorts::typeable(ports),
+             QList<PortEntry>({{pty.slavePath(), "pty"}, {"null", "device"}}));
+#else
+    QSKIP("only Linux lists ports whose device is not there");
 #endif
 }
 
