@@ -100,7 +100,8 @@ void ControlPanel::openPort(const QString &name)
     const bool opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)) != 0;
     notePortOpened(opened);
     emit portChanged();
-    if (!opened)
+    // Closing, the user has left: an open given up for it is no failure to tell.
+    if (!opened && !m_closing)
         reportOpenFailure();
     m_serial.TIMEINIT();
     m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
@@ -177,8 +178,10 @@ void ControlPanel::drainTick()
         }
         return;
     }
+    // As a command: input that comes while the look waits (a host that does not answer)
+    // is held, and given back once the look is over.
     if (m_portState == PortState::Gone)
-        lookForGonePort();
+        m_queue.request([this] { lookForGonePort(); });
     drain();
 }
 
@@ -441,6 +444,7 @@ bool ControlPanel::requestClose()
     // and then the lists are saved.
     m_closing = true;
     stopMemoryRun();
+    m_serial.abandonOpening();
     m_queue.discardWaiting();
     m_view.dropWaitingInput();
     m_queue.request([this] {

@@ -64,6 +64,10 @@ public:
     // the wait still ends when it is due. The program lets the window repaint there; a
     // library without a use for it may leave it uncalled.
     virtual void setWaitPass(std::function<void()> /*pass*/, int /*intervalMs*/) {}
+    // Called from inside a wait pass: an open under way (a connection to another computer,
+    // which may wait seconds for an answer) gives up at once and fails. The next open
+    // tries as ever.
+    virtual void abandonOpening() {}
 
     // How the READSTRING calls since the start have ended: with a line end from the receiver,
     // or when the read time-out passed first. The replies' contents are never looked at.

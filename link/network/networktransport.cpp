@@ -134,7 +134,7 @@ NetworkTransport::lookUp(const QString &host, const QDeadlineTimer &deadline, Op
     std::optional<QHostInfo> answer;
     const int id = QHostInfo::lookupHost(host, &m_context,
                                          [&answer](const QHostInfo &info) { answer = info; });
-    while (!answer && !deadline.hasExpired()) {
+    while (!answer && !deadline.hasExpired() && !m_waitPass.openingAbandoned()) {
         m_waitPass.runIfDue();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         if (!answer)
@@ -205,7 +205,7 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
     tlsSocket->startClientEncryption();
     while (!tlsSocket->isEncrypted()) {
         if (tlsSocket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired() ||
-            !tlsSocket->sslHandshakeErrors().isEmpty()) {
+            m_waitPass.openingAbandoned() || !tlsSocket->sslHandshakeErrors().isEmpty()) {
             failure.network = tlsSocket->sslHandshakeErrors().isEmpty() && deadline.hasExpired()
                                   ? NetworkProblem::TlsNoAnswer
                                   : NetworkProblem::TlsRefused;
@@ -234,7 +234,7 @@ bool NetworkTransport::negotiate(const ConnectString &settings, const QDeadlineT
             failure.network = NetworkProblem::Overrun;
             return false;
         }
-        if (!isOpen() || deadline.hasExpired()) {
+        if (!isOpen() || deadline.hasExpired() || m_waitPass.openingAbandoned()) {
             failure.network = whyNoTelnet();
             return false;
         }
@@ -248,7 +248,8 @@ bool NetworkTransport::negotiate(const ConnectString &settings, const QDeadlineT
         m_roundTripMs = int(roundTrip.elapsed());
         askQuestion();
         while (isOpen() && !m_overrun && !questionAnswered() &&
-               m_questionSent.elapsed() < QuestionOnOpenMs && !deadline.hasExpired()) {
+               m_questionSent.elapsed() < QuestionOnOpenMs && !deadline.hasExpired() &&
+               !m_waitPass.openingAbandoned()) {
             m_waitPass.runIfDue();
             waitForSocket(m_waitPass.sliceMs(int(std::min<qint64>(
                 deadline.remainingTime(), QuestionOnOpenMs - m_questionSent.elapsed()))));

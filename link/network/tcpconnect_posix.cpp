@@ -100,7 +100,7 @@ Connection toOne(const QHostAddress &address, quint16 port, const QDeadlineTimer
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&storage), length) != 0) {
         error = errno;
         while (error == EINPROGRESS || error == EINTR) {
-            if (deadline.hasExpired()) {
+            if (deadline.hasExpired() || waitPass.openingAbandoned()) {
                 ::close(fd);
                 return {Result::NoAnswer, -1, ETIMEDOUT};
             }
@@ -139,7 +139,8 @@ Connection to(const QList<QHostAddress> &addresses, quint16 port, const QDeadlin
         const qint64 left = deadline.remainingTime();
         const QDeadlineTimer share(left / (addresses.size() - index), Qt::PreciseTimer);
         last = toOne(addresses.at(index), port, share, waitPass);
-        if (last.result == Result::Connected || deadline.hasExpired())
+        if (last.result == Result::Connected || deadline.hasExpired() ||
+            waitPass.openingAbandoned())
             return last;
     }
     return last;

@@ -46,6 +46,7 @@ bool SerialPortLibrary::openTransport(const ConnectString &settings, int network
                                       OpenFailure &failure)
 {
     m_transport.reset();
+    m_waitPass.openingBegins();
     if (settings.network)
         m_transport = std::make_unique<NetworkTransport>(m_waitPass, networkTimeoutMs);
     else

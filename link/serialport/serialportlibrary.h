@@ -31,6 +31,7 @@ public:
     void DELAY(double milliseconds) override;
     void beginCommand() override { m_lineStalled = false; }
     void setWaitPass(std::function<void()> pass, int intervalMs) override;
+    void abandonOpening() override { m_waitPass.abandonOpening(); }
     std::optional<OpenFailure> lastOpenFailure() const override;
     // The serial ports of this computer; on Linux also their stable names.
     QList<PortEntry> availablePorts() const override;

@@ -19,9 +19,16 @@ public:
     // Blocks for that long, running the pass when due.
     void sleepFor(double milliseconds);
 
+    // The program asked, from inside a pass, that the open under way give up.
+    void abandonOpening() { m_openingAbandoned = true; }
+    bool openingAbandoned() const { return m_openingAbandoned; }
+    // An open begins: an earlier request to give up does not apply to it.
+    void openingBegins() { m_openingAbandoned = false; }
+
 private:
     std::function<void()> m_pass;
     int m_intervalMs = 0;
     QElapsedTimer m_sinceLast;
     bool m_running = false;
+    bool m_openingAbandoned = false;
 };

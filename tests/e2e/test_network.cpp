@@ -1,4 +1,5 @@
 #include "await.h"
+#include "desktopuser.h"
 #include "networkfixture.h"
 #include "openfailuretext.h"
 #include "serialportlibrary.h"
@@ -34,6 +35,8 @@ private slots:
     void givesUpOnAHostThatDoesNotAnswer();
     void ser2netEndedDuringARun_data();
     void ser2netEndedDuringARun();
+    void typingWhileAGonePortIsLookedForIsKept();
+    void closeDuringAConnectEndsAtOnce();
 
 private:
     QTemporaryDir m_certificateDir;
@@ -99,9 +102,12 @@ double processCpuMs()
 int listenOnLoopback(int backlog, quint16 &port, sockaddr_in &address)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t size = sizeof address;
     if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
         listen(listener, backlog) != 0 ||
@@ -114,10 +120,11 @@ int listenOnLoopback(int backlog, quint16 &port, sockaddr_in &address)
 }
 
 // A listening socket on 127.0.0.1 that takes nobody in: its one place in the queue is
-// filled, so a further connection gets no answer at all, as from a host that is off.
+// filled, so a further connection gets no answer at all, as from a host that is off. On the
+// port given, or on one the system picks.
 struct SilentHost
 {
-    SilentHost()
+    explicit SilentHost(quint16 at = 0) : port(at)
     {
         sockaddr_in address;
         listener = listenOnLoopback(0, port, address);
@@ -403,6 +410,73 @@ void TestNetwork::ser2netEndedDuringARun()
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 2000));
     QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
     QVERIFY(!form.portBox()->toolTip().contains("Gone"));
+}
+
+// ser2net gone and its host no longer answering (each look for the port waits for the
+// connection): what the user types meanwhile reaches the boxes clicked, whole and in order.
+void TestNetwork::typingWhileAGonePortIsLookedForIsKept()
+{
+    if (!onDisplay())
+        QSKIP("keys wait in the window system's queue only on a display: see the _xcb run");
+    NetworkFixture panel;
+    QVERIFY(panel.started);
+    panel.openWindow(panel.ser2net.telnetName());
+    QVERIFY(panel.serial.isOpen());
+    PanelWindow &form = *panel.form;
+    QVERIFY(showActive(form));
+    const quint16 port = panel.ser2net.telnetPort();
+    panel.ser2net.kill();
+    const SilentHost host(port);
+    QVERIFY(host.port == port);
+    AWAIT_VERIFY(form.portBox()->toolTip().contains("Gone"));
+
+    SlotGrid &fm = form.slotGrid(Band::FM);
+    QStringList typed;
+    User user;
+    for (int index = 0; index < 5; ++index) {
+        typed << QStringLiteral("B1%1abcdef").arg(index + 1);
+        user.act(moveToCentre(fm.nameBox(index)) +
+                 QStringList{"click", "1", "type", "--delay", "60", typed.last()});
+        // The window's events run meanwhile, the looks for the port among them.
+        AWAIT_VERIFY_WITH_TIMEOUT(user.done(), 10000);
+    }
+
+    for (int index = 0; index < 5; ++index)
+        AWAIT_COMPARE(fm.nameBox(index)->text(), typed.at(index));
+    QVERIFY(form.portBox()->toolTip().contains("Gone"));
+}
+
+// Closing the window while a connection waits for a host that does not answer ends the
+// program at once, the files saved, with no message about the open it gave up.
+void TestNetwork::closeDuringAConnectEndsAtOnce()
+{
+    if (!onDisplay())
+        QSKIP("keys wait in the window system's queue only on a display: see the _xcb run");
+    NetworkFixture panel;
+    QVERIFY(panel.started);
+    panel.openWindow(panel.ser2net.telnetName());
+    PanelWindow &form = *panel.form;
+    QVERIFY(showActive(form));
+    form.slotGrid(Band::AM).nameBox(0)->setText("kept");
+    const SilentHost host;
+    QVERIFY(host.port != 0);
+    form.portBox()->setText(QStringLiteral("rfc2217://127.0.0.1:%1").arg(host.port));
+
+    User user;
+    user.act(QStringList{"sleep", "0.7", "key", "ctrl+q"});
+    QElapsedTimer took;
+    took.start();
+    form.openButton()->click();
+    AWAIT_VERIFY(form.isShutDown());
+    user.finish();
+
+    qInfo("closed %lld ms after Open", took.elapsed());
+    QVERIFY2(took.elapsed() < 2000, qPrintable(QString("%1 ms").arg(took.elapsed())));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(panel.messages, QStringList());
+    QFile stations(panel.path("Trelmofreq.ini"));
+    QVERIFY(stations.open(QIODevice::ReadOnly));
+    QVERIFY(stations.readAll().contains("\r\nkept\r\n"));
 }
 
 QTEST_MAIN(TestNetwork)

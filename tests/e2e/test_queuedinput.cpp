@@ -1,4 +1,5 @@
 #include "await.h"
+#include "desktopuser.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -19,46 +20,6 @@
 
 namespace {
 
-bool onDisplay()
-{
-    return QGuiApplication::platformName() == "xcb";
-}
-
-// The user at the keyboard and the mouse: on a display, xdotool's input reaches the window
-// system and waits in its queue while a command holds the window, as a user's does; elsewhere
-// the test acts from a timer at the window's next event run.
-class User
-{
-public:
-    ~User() { finish(); }
-
-    // xdotool's words, for example {"mousemove", "10", "20", "click", "1"}.
-    void act(const QStringList &words)
-    {
-        m_xdotool.start("xdotool", words);
-        QVERIFY2(m_xdotool.waitForStarted(), "xdotool is missing: scripts/install-packages");
-    }
-    void finish()
-    {
-        if (m_xdotool.state() != QProcess::NotRunning)
-            m_xdotool.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_xdotool;
-};
-
-QStringList moveTo(const QWidget *widget, QPoint at)
-{
-    const QPoint global = widget->mapToGlobal(at);
-    return {"mousemove", QString::number(global.x()), QString::number(global.y())};
-}
-
-QStringList moveToCentre(const QWidget *widget)
-{
-    return moveTo(widget, widget->rect().center());
-}
-
 QPoint leftArrow(const QScrollBar *slider)
 {
     return {4, slider->height() / 2};
@@ -67,15 +28,6 @@ QPoint leftArrow(const QScrollBar *slider)
 QPoint rightArrow(const QScrollBar *slider)
 {
     return {slider->width() - 4, slider->height() / 2};
-}
-
-bool showActive(PanelWindow &form)
-{
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return false;
-    form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
 }
 
 constexpr char ClicksWaitOnADisplay[] =
