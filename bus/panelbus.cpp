@@ -13,6 +13,11 @@ namespace {
 // The longest name a message bus takes.
 constexpr qsizetype MaxBusNameLength = 255;
 
+std::optional<ConnectString> parsed(const QString &portName)
+{
+    return ConnectString::parse(CodePage::fromUnicode(SerialLibrary::connectString(portName)));
+}
+
 bool isLetterOrDigit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -20,13 +25,18 @@ bool isLetterOrDigit(char c)
 
 } // namespace
 
+bool isNetworkPort(const QString &portName)
+{
+    const std::optional<ConnectString> settings = parsed(portName);
+    return settings && settings->network;
+}
+
 QString deviceOf(const QString &portName)
 {
-    const std::optional<ConnectString> parsed =
-        ConnectString::parse(CodePage::fromUnicode(SerialLibrary::connectString(portName)));
-    if (!parsed)
+    const std::optional<ConnectString> settings = parsed(portName);
+    if (!settings)
         return portName;
-    return parsed->network ? parsed->devicePath : PortLock::devicePath(parsed->devicePath);
+    return settings->network ? settings->devicePath : PortLock::devicePath(settings->devicePath);
 }
 
 QString serviceOf(const QString &portName)

@@ -25,6 +25,8 @@ inline constexpr char NoReply[] = "no-reply";
 inline constexpr char PortLost[] = "port-lost";
 inline constexpr char Stopped[] = "stopped";
 
+// The name is that of a port on another computer (rfc2217://, socket://).
+bool isNetworkPort(const QString &portName);
 // The device a port name opens, links resolved, or a network port's name as it stands; the
 // same for every name of one port ("ttyUSB0", "/dev/ttyUSB0", a link to it).
 QString deviceOf(const QString &portName);

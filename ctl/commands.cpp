@@ -6,6 +6,7 @@
 #include "filereplacement.h"
 #include "leadingnumber.h"
 #include "linefile.h"
+#include "panelbus.h"
 #include "panelreceiver.h"
 #include "portfile.h"
 #include "portlist.h"
@@ -91,6 +92,38 @@ std::optional<QString> portName(const CommandOptions &options, QString *error)
 
 // Runs one command against the receiver and tells how it ended. The port is opened for the
 // command alone, or in a batch once for all its commands.
+// Opens the port for the session, or finds the running panel that holds it, unless --direct
+// says no. A port of this computer is opened first: its lock tells when a program holds it.
+// A port on another computer has no such lock, and a second connection could take the server
+// from the window, so a window that holds it is looked for first. The messages of an open
+// that failed go to err, with the reason no panel could be reached.
+bool openOrReachPanel(const CommandOptions &options, ReceiverSession &session, const QString &port,
+                      std::unique_ptr<PanelReceiver> &panel, QTextStream &err)
+{
+    QString why;
+    if (!options.direct && PanelBus::isNetworkPort(port)) {
+        panel = PanelReceiver::find(port, &why);
+        if (panel)
+            return true;
+    }
+    QStringList messages;
+    session.onMessage = [&messages](const QString &text) { messages << text; };
+    const bool opened = session.open(port);
+    session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
+    const std::optional<OpenFailure> failure = session.lastOpenFailure();
+    if (!opened && !options.direct && failure && failure->cause == OpenFailureCause::PortInUse) {
+        panel = PanelReceiver::find(port, &why);
+        if (!panel)
+            messages
+                << QStringLiteral("trelmo-ctl could not reach a panel that holds it: %1.").arg(why);
+    }
+    if (!panel) {
+        for (const QString &text : messages)
+            err << text << Qt::endl;
+    }
+    return opened || panel;
+}
+
 // A port that a running panel holds is reached through that panel, unless --direct says no.
 template <typename Work>
 ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Work &&work)
@@ -106,24 +139,7 @@ ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Work &&
         // names nothing is bad input.
         if (!port)
             return options.portGiven ? badUsage(err, error) : badInput(err, error);
-        QStringList messages;
-        session.onMessage = [&messages](const QString &text) { messages << text; };
-        const bool opened = session.open(*port);
-        const std::optional<OpenFailure> failure = session.lastOpenFailure();
-        if (!opened && !options.direct && failure &&
-            failure->cause == OpenFailureCause::PortInUse) {
-            QString why;
-            panel = PanelReceiver::find(*port, &why);
-            if (!panel)
-                messages << QStringLiteral("trelmo-ctl could not reach a panel that holds it: "
-                                           "%1.")
-                                .arg(why);
-        }
-        if (!panel)
-            for (const QString &text : messages)
-                err << text << Qt::endl;
-        session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
-        if (!opened && !panel)
+        if (!openOrReachPanel(options, session, *port, panel, err))
             return ExitStatus::PortNotOpened;
         if (panel)
             receiver = panel.get();

@@ -1,3 +1,4 @@
+#include "networkfixture.h"
 #include "panelbus.h"
 #include "panelbusobject.h"
 #include "receiverproperties.h"
@@ -38,6 +39,7 @@ private slots:
     void badArgumentsSendNothing_data();
     void badArgumentsSendNothing();
     void stationsGoIntoTheBoxes();
+    void networkPortAsksTheWindowFirst();
     void introspectionIsTheRepositorysFile();
     void scriptAndClicksStayWhole();
     void windowEndsAScriptsRun_data();
@@ -409,6 +411,33 @@ void TestBus::stationsGoIntoTheBoxes()
     // No copy beside it: nothing but the window wrote the file.
     QCOMPARE(QDir(panel.dir.path()).entryList({"Trelmofreq*"}, QDir::Files),
              QStringList{"Trelmofreq.ini"});
+}
+
+// A port on another computer has no lock that tells who holds it: trelmo-ctl asks the window
+// that holds it before it connects to the server itself.
+void TestBus::networkPortAsksTheWindowFirst()
+{
+    NetworkFixture far;
+    QVERIFY(far.started);
+    const QString port = far.ser2net.telnetName();
+    far.openWindow(port);
+    QVERIFY2(far.messages.isEmpty(), qPrintable(far.messages.join('\n')));
+    const QString name = QStringLiteral("network panel");
+    const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+    PanelBusObject object(far.form->controlPanel());
+    QString error;
+    QVERIFY2(
+        object.registerOn(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name), &error),
+        qPrintable(error));
+
+    const Run run = Ctl({"--port", port, "set", "volume", "40"}).finished();
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray(" 40 dB\n"));
+    QVERIFY(far.sim.waitForCommands(1, 2000));
+    QVERIFY(!far.sim.waitForCommands(2, 300));
+    QCOMPARE(far.sim.receivedBytes(), QByteArray("p0\r40\r"));
+    QCOMPARE(far.form->valueLabel(0)->text(), QString(" 40 dB"));
 }
 
 void TestBus::introspectionIsTheRepositorysFile()
