@@ -69,6 +69,7 @@ public:
         m_serial.setWaitPass(std::move(pass), intervalMs);
     }
     ReplyCounts replyCounts() const override { return m_serial.replyCounts(); }
+    quint64 bytesNotSent() const override { return m_serial.bytesNotSent(); }
     bool isOpen() const override { return m_serial.isOpen(); }
     std::optional<OpenFailure> lastOpenFailure() const override
     {

@@ -316,8 +316,12 @@ MemoryRunReport ControlPanel::runMemoryProgramming(Band band, bool fromScript)
     int written = 0;
     for (int index = 0; index < SlotCount; ++index) {
         const QString frequency = m_view.slotText(band, SlotColumn::Frequency, index);
-        if (!aboveThreshold(frequency, memoryThreshold(band)))
+        if (!aboveThreshold(frequency, memoryThreshold(band))) {
+            // A text typed in MHz, or with a comma, would otherwise be left without a word.
+            if (!frequency.trimmed().isEmpty())
+                report.passedOver(index + 1, frequency);
             continue;
+        }
         MemoryRunReport::Reason reason{};
         if (writeMemorySlot(band, index, &reason))
             ++written;
@@ -345,9 +349,10 @@ QString ControlPanel::runEndText(const MemoryRunReport &report, int written)
 {
     const QString name = QString::fromLatin1(bandName(report.band()));
     const QString done = tr("%1 memories: %2 written.").arg(name).arg(written);
-    if (report.everySlotWritten())
+    const QString told = report.text();
+    if (told.isEmpty())
         return done;
-    return done + ' ' + report.text().simplified();
+    return done + ' ' + told.simplified();
 }
 
 // The run goes on through a silent receiver (each slot costs its time-outs, and Escape ends
@@ -382,13 +387,16 @@ bool ControlPanel::writeMemorySlot(Band band, int index, MemoryRunReport::Reason
     drain();
     emit memorySlotStarting(band, index + 1, m_run->count, m_run->total);
     const SerialLibrary::ReplyCounts before = m_serial.replyCounts();
+    const quint64 notSentBefore = m_serial.bytesNotSent();
     if (band == Band::FM) {
         m_protocol.storeFmSlot(index + 1, slot, [this] { m_view.runEvents(); });
     } else {
         m_protocol.storeAmSlot(index + 1, slot);
         m_replyLeftOnLine = true;
     }
-    if (!m_serial.isOpen())
+    // A slot whose every byte reached the device was sent, even if the port went away before
+    // the receiver's answer; one that lost a byte was not.
+    if (m_serial.bytesNotSent() != notSentBefore)
         return notWritten(m_portOpened ? Reason::PortGone : Reason::PortNotOpen);
     if (m_serial.replyCounts().timedOut > before.timedOut)
         return notWritten(Reason::NoReply);

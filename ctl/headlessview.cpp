@@ -1,5 +1,7 @@
 #include "headlessview.h"
 
+#include "memoryrunreport.h"
+
 #include "serialports.h"
 #include "stationfile.h"
 
@@ -46,6 +48,13 @@ void HeadlessView::memorySlotStarting(Band band, int slotNumber)
 {
     if (onSlotStarting)
         onSlotStarting(band, slotNumber);
+}
+
+void HeadlessView::memoryRunEnded(const MemoryRunReport &report)
+{
+    const QString passedOver = report.passedOverText();
+    if (!passedOver.isEmpty() && onMessage)
+        onMessage(QStringLiteral("trelmo-ctl: ") + passedOver);
 }
 
 QStringList HeadlessView::availablePortNames() const

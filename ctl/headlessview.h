@@ -28,6 +28,8 @@ public:
     // Timers (the drain) and the serial line's notifications run here, as in the window.
     void runEvents() override;
     void memorySlotStarting(Band band, int slotNumber) override;
+    // The command tells the slots not written itself; the texts passed over are told here.
+    void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
     // The exit status and the messages tell a script how the port stands.
     void showPortState(PortState) override {}

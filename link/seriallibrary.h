@@ -77,6 +77,9 @@ public:
         quint64 timedOut = 0;
     };
     virtual ReplyCounts replyCounts() const = 0;
+    // Bytes SENDBYTE was given that did not reach the device: no port open, the port gone
+    // meanwhile, or no room on a stalled line.
+    virtual quint64 bytesNotSent() const = 0;
     // False before the first open, after a failed one and once the system has taken the
     // port away.
     virtual bool isOpen() const = 0;

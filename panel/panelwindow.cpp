@@ -451,7 +451,7 @@ void PanelWindow::announce(const QString &text)
 
 void PanelWindow::memoryRunEnded(const MemoryRunReport &report)
 {
-    if (report.receiverFailed())
+    if (report.worthTelling())
         tellUser(report.text());
 }
 

@@ -42,9 +42,7 @@ public:
     ReplyCounts replyCounts() const override { return m_replyCounts; }
 
     bool isOpen() const override;
-    // Bytes SENDBYTE was given that did not reach the device: no port open, the port gone
-    // meanwhile, or no room on a stalled line.
-    quint64 bytesNotSent() const { return m_bytesNotSent; }
+    quint64 bytesNotSent() const override { return m_bytesNotSent; }
     // The driver of the open port took the request for low latency (see OPENCOM).
     bool hasLowLatency() const;
 

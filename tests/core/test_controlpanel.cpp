@@ -31,6 +31,8 @@ private slots:
     void stepsBehindASilentExchangeMerge();
     void runReportsTheSlotsNotWritten_data();
     void runReportsTheSlotsNotWritten();
+    void runTellsTheTextsPassedOver_data();
+    void runTellsTheTextsPassedOver();
     void stopEndsTheRunAfterTheSlotUnderWay();
 };
 
@@ -395,18 +397,27 @@ void TestControlPanel::runReportsTheSlotsNotWritten_data()
     QTest::newRow("adapter pulled in slot 3")
         << 5 << 0 << false << QList<int>{2, 3} << QList<int>{int(Reason::PortGone)}
         << QList<QList<int>>{{3, 4, 5, 6}}
-        << "The FM memories 3 to 6 were not written.\n\nMemories 3 to 6: the port ttyUSB0 went "
+        << "The FM memories 3 to 6 were not sent.\n\nMemories 3 to 6: the port ttyUSB0 went "
            "away (an adapter unplugged, or the server of a network port gone); once it is back, "
            "press \"Memory\" again.";
+    // Every byte of slot 3 reached the receiver; only its last reply was lost with the port.
+    QTest::newRow("adapter pulled after slot 3's last byte")
+        << 6 << 0 << false << QList<int>{2, 3}
+        << QList<int>{int(Reason::NoReply), int(Reason::PortGone)}
+        << QList<QList<int>>{{3}, {4, 5, 6}}
+        << "The FM memory 3 was sent, but the receiver did not answer.\n\nThe FM memories 4 to "
+           "6 were not sent.\n\nMemories 4 to 6: the port ttyUSB0 went away (an adapter "
+           "unplugged, or the server of a network port gone); once it is back, press \"Memory\" "
+           "again.";
     QTest::newRow("receiver silent from slot 5")
         << 0 << 7 << false << QList<int>{2, 3, 4, 5, 6} << QList<int>{int(Reason::NoReply)}
         << QList<QList<int>>{{4, 5, 6}}
-        << "The FM memories 4 to 6 were not written.\n\nMemories 4 to 6: the receiver gave no "
-           "reply in time; is it switched on, and is it on this port?";
+        << "The FM memories 4 to 6 were sent, but the receiver did not answer; is it switched "
+           "on, and is it on this port?";
     QTest::newRow("port never opened")
         << 0 << 0 << true << QList<int>{} << QList<int>{int(Reason::PortNotOpen)}
         << QList<QList<int>>{{2, 3, 4, 5, 6}}
-        << "The FM memories 2 to 6 were not written.\n\nMemories 2 to 6: the port ttyUSB0 is "
+        << "The FM memories 2 to 6 were not sent.\n\nMemories 2 to 6: the port ttyUSB0 is "
            "not open; open it with \"Open\", then press \"Memory\" again.";
 }
 
@@ -446,8 +457,47 @@ void TestControlPanel::runReportsTheSlotsNotWritten()
     for (qsizetype i = 0; i < reasons.size(); ++i)
         QCOMPARE(report->slotNumbers(MemoryRunReport::Reason(reasons.at(i))), slotsByReason.at(i));
     QCOMPARE(report->receiverFailed(), !message.isEmpty());
-    if (!message.isEmpty())
-        QCOMPARE(report->text(), message);
+    QCOMPARE(report->text(), message);
+}
+
+void TestControlPanel::runTellsTheTextsPassedOver_data()
+{
+    QTest::addColumn<Band>("band");
+    QTest::addColumn<QStringList>("frequencies");
+    QTest::addColumn<QList<int>>("written");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("FM typed in MHz, and with a comma")
+        << Band::FM << QStringList{"87.5", "", "98500", "64000,5", "  "} << QList<int>{3}
+        << "The FM memories 1 and 4 were passed over: a memory takes a frequency in kHz above "
+           "64000 kHz, and \"87.5\" reads as 87.5 kHz, \"64000,5\" reads as 64000 kHz. Write "
+           "the frequency in kHz, with a period before any decimals.";
+    QTest::newRow("AM text without a number, and beyond a double")
+        << Band::AM << QStringList{"kHz 153", "531", "", "1e400"} << QList<int>{2}
+        << "The AM memories 1 and 4 were passed over: a memory takes a frequency in kHz above "
+           "149 kHz, and \"kHz 153\" reads as 0 kHz, \"1e400\" reads as no number. Write the "
+           "frequency in kHz, with a period before any decimals.";
+    QTest::newRow("empty and blank boxes say nothing")
+        << Band::FM << QStringList{"", " ", "98500"} << QList<int>{3} << QString();
+}
+
+// A run that skips slots holding text says which and why, in the one message at its end.
+void TestControlPanel::runTellsTheTextsPassedOver()
+{
+    QFETCH(Band, band);
+    QFETCH(QStringList, frequencies);
+    QFETCH(QList<int>, written);
+    QFETCH(QString, message);
+    Panel p;
+    p.panel.startUp();
+    p.view.fill(band, frequencies, "n");
+    p.serial.calls.clear();
+    std::optional<MemoryRunReport> report;
+    p.view.onRunEnded = [&](const MemoryRunReport &ended) { report = ended; };
+    p.panel.pressMemory(band);
+    QVERIFY(report);
+    QCOMPARE(memoriesWritten(p.serial.calls, band == Band::FM ? 'n' : 'm'), written);
+    QCOMPARE(report->worthTelling(), !message.isEmpty());
+    QCOMPARE(report->text(), message);
 }
 
 // Stopped at slot 3's event run: slot 3 goes out whole, 4 and 5 are left and reported as
@@ -531,7 +581,7 @@ void TestControlPanel::aScreenReaderHearsTheRun()
     };
     p.panel.pressMemory(Band::FM);
     QCOMPARE(p.view.announcements.last(),
-             QString("FM memories: 2 written. The FM memories 3 to 12 were not written. "
+             QString("FM memories: 2 written. The FM memories 3 to 12 were not sent. "
                      "Memories 3 to 12: the run was stopped before their turn."));
 }
 

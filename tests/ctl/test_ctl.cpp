@@ -476,6 +476,8 @@ void TestCtl::programSendsTheMemoryRun_data()
     QTest::addColumn<QString>("band");
     QTest::addColumn<QByteArray>("stations");
     QTest::addColumn<QByteArray>("bytes");
+    // What stderr says of the texts passed over.
+    QTest::addColumn<QByteArray>("told");
     QList<QByteArray> lines(80);
     lines[fmLine(0)] = "98500";
     lines[fmLine(0) + 1] = "never sent";
@@ -486,10 +488,27 @@ void TestCtl::programSendsTheMemoryRun_data()
     lines[amLine(4) + 1] = "Rx \xe9";
     lines[amLine(9)] = "153,5";
     const QByteArray file = stationFile(lines);
-    QTest::newRow("FM") << "fm" << file << QByteArray("n1\r98500\rn5\r101700 kHz\r");
+    const QByteArray how = " kHz. Write the frequency in kHz, with a period before any "
+                           "decimals.\n";
+    QTest::newRow("FM") << "fm" << file << QByteArray("n1\r98500\rn5\r101700 kHz\r")
+                        << "trelmo-ctl: The FM memory 2 was passed over: a memory takes a "
+                           "frequency in kHz above 64000 kHz, and \"64000\" reads as 64000" +
+                               how;
     QTest::newRow("AM, empty name, memory 10")
-        << "AM" << file << QByteArray("m5\r531\rRx \xe9\rm10\r153,5\r\r");
-    QTest::newRow("nothing above the threshold") << "fm" << stationFile({}) << QByteArray();
+        << "AM" << file << QByteArray("m5\r531\rRx \xe9\rm10\r153,5\r\r")
+        << "trelmo-ctl: The AM memory 2 was passed over: a memory takes a frequency in kHz "
+           "above 149 kHz, and \"149\" reads as 149" +
+               how;
+    QTest::newRow("nothing above the threshold")
+        << "fm" << stationFile({}) << QByteArray() << QByteArray();
+    QList<QByteArray> inMegahertz(80);
+    inMegahertz[fmLine(2)] = "87.5";
+    inMegahertz[fmLine(3)] = "98.1";
+    QTest::newRow("FM typed in MHz")
+        << "fm" << stationFile(inMegahertz) << QByteArray()
+        << "trelmo-ctl: The FM memories 3 and 4 were passed over: a memory takes a frequency in "
+           "kHz above 64000 kHz, and \"87.5\" reads as 87.5 kHz, \"98.1\" reads as 98.1" +
+               how;
 }
 
 void TestCtl::programSendsTheMemoryRun()
@@ -497,11 +516,12 @@ void TestCtl::programSendsTheMemoryRun()
     QFETCH(QString, band);
     QFETCH(QByteArray, stations);
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, told);
     SimReceiver sim;
     QVERIFY(simStarted(sim));
     writeFile("stations.ini", stations);
     const Run run = ctl({"--port", sim.slavePath(), "program", band, "--stations", "stations.ini"});
-    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.err, told);
     QCOMPARE(run.status, 0);
     // Not a terminal: nothing but the bytes on the line.
     QCOMPARE(run.out, QByteArray());

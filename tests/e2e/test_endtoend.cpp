@@ -262,7 +262,7 @@ void TestEndToEnd::unplugMidRunNamesTheSlotsNotWritten()
     QCOMPARE(panel.sim.commands().size(), 5);
     QCOMPARE(panel.messages.size(), 1);
     const QString &message = panel.messages.first();
-    QVERIFY2(message.startsWith("The AM memories 6 to 20 were not written.\n\nMemories 6 to 20: "
+    QVERIFY2(message.startsWith("The AM memories 6 to 20 were not sent.\n\nMemories 6 to 20: "
                                 "the port " +
                                 panel.sim.slavePath() + " went away"),
              qPrintable(message));

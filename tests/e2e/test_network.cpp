@@ -401,8 +401,9 @@ void TestNetwork::ser2netEndedDuringARun()
     }
     // The run that lost its port said once which memories it did not write; nothing else.
     QCOMPARE(panel.messages.size(), 1);
-    QVERIFY2(panel.messages.first().startsWith("The FM memories ") &&
-                 panel.messages.first().contains(" to 20 were not written.") &&
+    // The slot whose bytes were all out when the server went counts as sent, unanswered.
+    QVERIFY2(panel.messages.first().contains(QRegularExpression("The FM memories \\d+ to 20 "
+                                                                "were not sent\\.")) &&
                  panel.messages.first().contains("went away"),
              qPrintable(panel.messages.first()));
     const qsizetype before = panel.sim.receivedBytes().size();

@@ -26,6 +26,8 @@ void RecordingSerialLibrary::TIMEOUTS(int16_t milliseconds)
 void RecordingSerialLibrary::SENDBYTE(int16_t value)
 {
     calls.append(QString("SENDBYTE %1").arg(value));
+    if (!open)
+        ++notSent;
 }
 
 QByteArray RecordingSerialLibrary::READSTRING()
@@ -33,8 +35,10 @@ QByteArray RecordingSerialLibrary::READSTRING()
     calls.append("READSTRING");
     if (onReadString)
         onReadString();
-    ++(answering ? counts.answered : counts.timedOut);
-    return answering ? "OK" : "";
+    // A port that went away during the wait gives no reply, as the library's does.
+    const bool answered = answering && open;
+    ++(answered ? counts.answered : counts.timedOut);
+    return answered ? "OK" : "";
 }
 
 int16_t RecordingSerialLibrary::INBUFFER()

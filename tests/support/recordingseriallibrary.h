@@ -22,6 +22,8 @@ public:
     void DELAY(double milliseconds) override;
     std::optional<OpenFailure> lastOpenFailure() const override { return openFailure; }
     ReplyCounts replyCounts() const override { return counts; }
+    // SENDBYTE while the port is not open.
+    quint64 bytesNotSent() const override { return notSent; }
     bool isOpen() const override { return open; }
 
     // Adds a line of the test's own to the log, for example where window events ran.
@@ -39,5 +41,6 @@ public:
     std::function<void()> onReadString;     // runs inside every READSTRING
     bool answering = true;                  // READSTRING counts as answered or timed out
     ReplyCounts counts;
+    quint64 notSent = 0;
     bool open = false; // set by OPENCOM and CLOSECOM; a test clears it to pull the adapter
 };
