@@ -191,8 +191,8 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
 void TestAnswering::drainWaitsForTheCommand_data()
 {
     QTest::addColumn<bool>("fm");
-    // An AM slot leaves the reply to its name line unread: each slot's reads take one reply
-    // from before, and the run leaves one reply per slot to the drain.
+    // An AM slot leaves the reply to its name line unread: it is dropped before the next
+    // slot's letter, the last one by the drain after the run, one reply per slot.
     QTest::addColumn<int>("repliesLeft");
     QTest::newRow("FM run, a tick in each event run") << true << 0;
     QTest::newRow("AM run, no events run") << false << RunSlots;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receivercommand.h"
 #include "serialportlibrary.h"
 
 #include <QByteArrayList>
@@ -22,8 +23,18 @@ public:
         drained += char(byte);
         return byte;
     }
+    void SENDBYTE(int16_t value) override
+    {
+        // What a memory run drops right before a slot's letter is no part of a reply.
+        if (!ReceiverCommands::byLetter(char(value)))
+            drainCallsInCommand += m_drainCallsPending;
+        m_drainCallsPending = 0;
+        SerialPortLibrary::SENDBYTE(value);
+    }
     QByteArray READSTRING() override
     {
+        drainCallsInCommand += m_drainCallsPending;
+        m_drainCallsPending = 0;
         const QByteArray reply = SerialPortLibrary::READSTRING();
         replies << reply;
         if (afterReply)
@@ -34,6 +45,7 @@ public:
     std::function<bool()> commandUnderWay = [] { return false; };
     // Runs after every READSTRING, inside the command.
     std::function<void()> afterReply;
+    // Drain calls inside a command, besides those right before a letter.
     int drainCallsInCommand = 0;
     QByteArray drained;
     QByteArrayList replies;
@@ -42,6 +54,8 @@ private:
     void noteDrainCall()
     {
         if (commandUnderWay())
-            ++drainCallsInCommand;
+            ++m_drainCallsPending;
     }
+
+    int m_drainCallsPending = 0;
 };
