@@ -31,7 +31,8 @@ done
 prefix="$dest/usr/local"
 for file in bin/trelmo-radio bin/trelmo-ctl bin/trelmo-sim share/applications/trelmo-radio.desktop \
     share/man/man1/trelmo-radio.1.gz share/man/man1/trelmo-ctl.1.gz share/man/man1/trelmo-sim.1.gz \
-    share/doc/trelmo-radio/copyright share/icons/hicolor/48x48/apps/trelmo-radio.png; do
+    share/doc/trelmo-radio/copyright share/icons/hicolor/48x48/apps/trelmo-radio.png \
+    share/dbus-1/interfaces/org.trelmo.Radio.Panel.xml; do
     [ -f "$prefix/$file" ] || fail "the install put no $file in place"
 done
 ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "the install put no metainfo in place"
