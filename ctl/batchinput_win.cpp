@@ -1,5 +1,6 @@
 #include "batchinput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <io.h>
