@@ -3,6 +3,7 @@
 #include "accessiblenames.h"
 #include "announcer.h"
 #include "blockedclose.h"
+#include "contrast.h"
 #include "portcompleter.h"
 #include "propertyslider.h"
 #include "quitkeys.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-// Light amber, which dark text still reads well on.
+// Light amber on a light palette; on a dark one, a dark amber under the palette's light text.
 const QColor WarningTint(255, 205, 130);
 
 QFont panelFont()
@@ -468,8 +469,13 @@ void PanelWindow::showPortState(PortState state)
 {
     m_portState = state;
     QPalette look = m_portBoxLook;
-    if (state != PortState::Answering)
-        look.setColor(QPalette::Base, WarningTint);
+    if (state != PortState::Answering) {
+        // The tint and the text together, both from the palette: its text stays as it is
+        // where the amber reads well under it, else the amber turns dark or light enough.
+        const QColor text = look.color(QPalette::Text);
+        look.setColor(QPalette::Base, Contrast::against(WarningTint, text, Contrast::ForText));
+        look.setColor(QPalette::Text, text);
+    }
     m_portBox->setPalette(look);
     updatePortHints();
 }

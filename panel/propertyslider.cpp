@@ -1,11 +1,11 @@
 #include "propertyslider.h"
 
+#include "contrast.h"
 #include "receiverproperties.h"
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPainter>
 
 #include <cmath>
 
@@ -109,14 +109,19 @@ void PropertySlider::stepTo(int value)
     triggerAction(SliderMove);
 }
 
+// The style's own focus frame is too faint on some palettes (2:1 against the window on a
+// light one): a two-pixel frame inside the slider, in the palette's highlight where that
+// stands out from the window by 3:1, else moved in lightness until it does.
 void PropertySlider::paintEvent(QPaintEvent *event)
 {
     QScrollBar::paintEvent(event);
     if (!hasFocus())
         return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.backgroundColor = palette().color(QPalette::Window);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    const QColor window = palette().color(QPalette::Window);
+    const QColor mark =
+        Contrast::against(palette().color(QPalette::Highlight), window, Contrast::ForMark);
+    QPainter painter(this);
+    painter.setPen(QPen(mark, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "panelfixture.h"
 #include "receiverproperties.h"
 
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QSet>
 #include <QTextDocument>
 
@@ -27,6 +29,8 @@ private slots:
     void settingAValueIsAKeyStep_data();
     void settingAValueIsAKeyStep();
     void focusIsMarkedOnEveryControl();
+    void coloursThatMeanSomethingStandOut_data();
+    void coloursThatMeanSomethingStandOut();
 };
 
 namespace {
@@ -284,6 +288,85 @@ void TestAccessibility::focusIsMarkedOnEveryControl()
         panel.window->openButton()->setFocus(Qt::TabFocusReason);
     }
     QCOMPARE(unmarked.join(" "), QString());
+}
+
+namespace {
+
+QColor mostCommon(const QList<QRgb> &pixels)
+{
+    QHash<QRgb, int> counts;
+    for (const QRgb pixel : pixels)
+        ++counts[pixel];
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(best))
+            best = it.key();
+    }
+    return QColor(best);
+}
+
+} // namespace
+
+void TestAccessibility::coloursThatMeanSomethingStandOut_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QPalette(QColor(239, 239, 239));
+    QPalette dark(QColor(53, 53, 53));
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    QTest::newRow("dark") << dark;
+}
+
+// Measured from what the window draws, on a light and a dark palette: the port box tinted for
+// a port that gives no reply keeps its text at 4.5:1 against the tint, and a slider's focus
+// mark stands out from the window around it by 3:1.
+void TestAccessibility::coloursThatMeanSomethingStandOut()
+{
+    QFETCH(QPalette, palette);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(palette);
+    PanelFixture panel;
+    panel.serial.openResult = 0;
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *box = panel.window->portBox();
+    box->setText("COM1");
+    const QImage tinted = box->grab().toImage();
+    QList<QRgb> inside;
+    for (int y = 4; y < tinted.height() - 4; ++y) {
+        for (int x = 4; x < tinted.width() - 4; ++x)
+            inside << tinted.pixel(x, y);
+    }
+    const QColor tint = mostCommon(inside);
+    double textRatio = 1;
+    for (const QRgb pixel : inside)
+        textRatio = std::max(textRatio, Contrast::ratio(tint, QColor(pixel)));
+
+    QScrollBar *slider = panel.window->slider(0);
+    const QImage without = slider->grab().toImage();
+    slider->setFocus(Qt::TabFocusReason);
+    const QImage with = slider->grab().toImage();
+    QList<QRgb> mark;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y))
+                mark << with.pixel(x, y);
+        }
+    }
+    QVERIFY(!mark.isEmpty());
+    const QRect around = slider->geometry().adjusted(-3, -3, 3, 3);
+    const QColor window = QColor(slider->parentWidget()->grab(around).toImage().pixel(0, 0));
+    const double markRatio = Contrast::ratio(mostCommon(mark), window);
+    qInfo("%s: port box text %.2f:1 on %s, focus mark %s %.2f:1 against the window %s",
+          QTest::currentDataTag(), textRatio, qPrintable(tint.name()),
+          qPrintable(mostCommon(mark).name()), markRatio, qPrintable(window.name()));
+    QApplication::setPalette(before);
+    QVERIFY2(textRatio >= 4.5, qPrintable(QString::number(textRatio)));
+    QVERIFY2(markRatio >= 3, qPrintable(QString::number(markRatio)));
 }
 
 QTEST_MAIN(TestAccessibility)
