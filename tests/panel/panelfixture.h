@@ -4,6 +4,7 @@
 #include "scriptedwindow.h"
 #include "slotgrid.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,15 +99,17 @@ struct PanelFixture
     }
 
     // Shows the window with the keyboard focus. On a real display the window system gives
-    // the focus: ask for it once the window is mapped (there is no window manager on the
-    // test's display to do it).
+    // the focus: ask for it once the window is mapped (the test's display may have no
+    // window manager to do it).
     bool showActive()
     {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
         window->activateWindow();
-        return QTest::qWaitForWindowActive(window.get());
+        // On Wayland the compositor activates the window when it sees fit, and Qt's wait
+        // returns at the exposure: wait for the activation itself.
+        return QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); });
     }
 
     // The widget a handle reaches.

@@ -427,7 +427,8 @@ void TestKeyboard::runKeepsTheFocusInAWindowThatIsNotActive()
     QWidget elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    // A compositor activates a new window of its own accord.
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &elsewhere; }));
     QVERIFY(!panel.window->isActiveWindow());
     panel.frequencyBox(Band::FM, 0)->setText("98500");
     QPushButton *memory = panel.window->memoryButton(Band::FM);

@@ -2,7 +2,8 @@
 # Runs a program on an X display of its own: a private Xvfb that picks a free display
 # number (-displayfd), with Qt's xcb platform and its default GLib event dispatcher, the way
 # the panel runs on a user's desktop. The server ends with the program; the program's exit
-# status is the script's.
+# status is the script's. With TRELMO_WINDOW_MANAGER=openbox, openbox manages the display
+# first, as on most desktops: windows are reparented, placed and activated by it.
 #
 #   on-xvfb.sh PROGRAM [ARGUMENTS...]
 set -eu
@@ -19,8 +20,13 @@ need_tools Xvfb
 
 work="$(mktemp -d)"
 xvfb_pid=""
+wm_pid=""
 # shellcheck disable=SC2317 # run by the trap
 clean_up() {
+    if [ -n "$wm_pid" ]; then
+        kill -TERM "$wm_pid" 2>/dev/null || true
+        wait "$wm_pid" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then
         kill -TERM "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -32,6 +38,18 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 start_xvfb 1280x1024x24
+case "${TRELMO_WINDOW_MANAGER:-}" in
+"") ;;
+openbox)
+    need_tools openbox
+    # Its own configuration home, so that no user's settings change the test.
+    XDG_CONFIG_HOME="$work/config" openbox --sm-disable --startup "touch $work/wm-ready" \
+        >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    await "openbox did not start: $(cat "$work/openbox.log")" test -e "$work/wm-ready"
+    ;;
+*) fail "unknown window manager $TRELMO_WINDOW_MANAGER" ;;
+esac
 QT_QPA_PLATFORM=xcb
 export QT_QPA_PLATFORM
 unset WAYLAND_DISPLAY
