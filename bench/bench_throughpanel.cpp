@@ -15,6 +15,7 @@
 #include "sessionbus.h"
 #include "simreceiver.h"
 #include "spawn.h"
+#include "timedrun.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -30,25 +31,6 @@ namespace {
 
 constexpr int Rounds = 15;
 constexpr double Goal = 2.0;
-
-// Runs the program and gives its time in ms, or a negative number when it failed or the
-// receiver did not get exactly the change.
-double timedRun(SimReceiver &sim, const QList<QByteArray> &arguments, const QByteArray &expected)
-{
-    const qsizetype before = sim.receivedBytes().size();
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = spawnProgram(arguments);
-    const int status = pid < 0 ? -1 : waitForProgram(pid);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sim.waitForBytes(int(before + expected.size()), 1000);
-    if (status != 0 || sim.receivedBytes().mid(before) != expected) {
-        std::fprintf(stderr, "%s: status %d, the receiver got \"%s\"\n", arguments.first().data(),
-                     status, sim.receivedBytes().mid(before).toPercentEncoding().data());
-        return -1;
-    }
-    return ms;
-}
 
 // The window on the receiver's port, until it holds the port on the bus.
 bool startWindow(QProcess &window, const QString &folder, const QString &port)
