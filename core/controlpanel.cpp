@@ -98,26 +98,37 @@ void ControlPanel::openPort(const QString &name)
     m_portName = name;
     const QString connectString = SerialLibrary::connectString(m_portName);
     const bool opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)) != 0;
+    const std::optional<OpenFailure> failure = opened ? std::nullopt : openFailure();
+    m_whyNotOpen =
+        failure ? OpenFailureText::details(*failure).section(QLatin1Char('\n'), 0, 0) : QString();
+    // A second failure of another cause shows its own.
+    if (!opened && m_portState == PortState::NotOpen)
+        m_view.showPortState(PortState::NotOpen, m_whyNotOpen);
     notePortOpened(opened);
     emit portChanged();
     // Closing, the user has left: an open given up for it is no failure to tell.
     if (!opened && !m_closing)
-        reportOpenFailure();
+        reportOpenFailure(failure);
     m_serial.TIMEINIT();
     m_serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
 }
 
 // "COM Interface Error", and below it the cause and the remedy where the library knows them.
-void ControlPanel::reportOpenFailure()
+void ControlPanel::reportOpenFailure(const std::optional<OpenFailure> &failure)
+{
+    m_view.tellUser(failure ? OpenFailureText::text(*failure)
+                            : QString::fromLatin1(OpenFailureText::FirstLine));
+}
+
+// What the library knows of why the last open failed, with what the user typed.
+std::optional<OpenFailure> ControlPanel::openFailure() const
 {
     std::optional<OpenFailure> failure = m_serial.lastOpenFailure();
-    if (!failure) {
-        m_view.tellUser(OpenFailureText::FirstLine);
-        return;
+    if (failure) {
+        failure->portName = m_portName;
+        failure->availablePorts = m_view.availablePortNames();
     }
-    failure->portName = m_portName;
-    failure->availablePorts = m_view.availablePortNames();
-    m_view.tellUser(OpenFailureText::text(*failure));
+    return failure;
 }
 
 template <typename Exchange> void ControlPanel::exchange(Exchange &&run)
@@ -155,7 +166,7 @@ void ControlPanel::setPortState(PortState state)
     if (state == m_portState)
         return;
     m_portState = state;
-    m_view.showPortState(state);
+    m_view.showPortState(state, state == PortState::NotOpen ? m_whyNotOpen : QString());
     emit portChanged();
 }
 

@@ -143,12 +143,13 @@ private:
     void waitPass();
     void commandsOver();
     void openPort(const QString &name);
-    void reportOpenFailure();
+    void reportOpenFailure(const std::optional<OpenFailure> &failure);
     // Runs one command's exchange and shows on the port box whether it got a reply.
     template <typename Exchange> void exchange(Exchange &&run);
     void notePortOpened(bool opened);
     void notePortAfter(const SerialLibrary::ReplyCounts &before);
     void setPortState(PortState state);
+    std::optional<OpenFailure> openFailure() const;
     void sendProperty(int property, int16_t value);
     void requestMemoryRun(Band band, ScriptDone done);
     MemoryRunReport runMemoryProgramming(Band band, bool fromScript);
@@ -181,6 +182,8 @@ private:
     // The last open succeeded: a port closed since then was taken away by the system.
     bool m_portOpened = false;
     PortState m_portState = PortState::Answering;
+    // The cause the last failed open's message gave; empty once a port is open.
+    QString m_whyNotOpen;
     bool m_closing = false;
 
     // The memory run under way: its band, and the slot it writes as the count-th of total.

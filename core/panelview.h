@@ -75,6 +75,7 @@ public:
     // Whether the program has been asked to stop (a stop signal): it then ends without
     // waiting for anyone, also where a wait keeps the window's events from running.
     virtual bool stopAsked() const { return false; }
-    // Shown on the port box; called when the state changes.
-    virtual void showPortState(PortState state) = 0;
+    // Shown on the port box; called when the state changes. For a port that did not open,
+    // why: the cause the open's message gave, kept after the message is closed.
+    virtual void showPortState(PortState state, const QString &whyNotOpen) = 0;
 };

@@ -32,7 +32,7 @@ public:
     void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
     // The exit status and the messages tell a script how the port stands.
-    void showPortState(PortState) override {}
+    void showPortState(PortState, const QString &) override {}
 
     QString valueCaption() const { return m_valueCaption; }
 

@@ -144,7 +144,9 @@ void PanelWindow::chainTabOrder()
 void PanelWindow::updatePortHints()
 {
     const QString name = m_portBox->text();
-    const QString problem = portProblem(m_portState);
+    QString problem = portProblem(m_portState);
+    if (!m_whyNotOpen.isEmpty())
+        problem += QLatin1Char('\n') + m_whyNotOpen;
     m_portBox->setToolTip(ToolTips::portBox(name, problem));
     m_openButton->setToolTip(ToolTips::openButton(name));
     // These hints are rich text; a screen reader reads them as plain text.
@@ -304,6 +306,9 @@ QString PanelWindow::portBoxText() const
 void PanelWindow::setPortBoxText(const QString &text)
 {
     m_portBox->setText(text);
+    // A long name (a network port's with its options) shows from its start: the scheme and
+    // the host tell more than the end of a file name.
+    m_portBox->setCursorPosition(0);
 }
 
 QLineEdit *PanelWindow::slotBox(Band band, SlotColumn column, int index) const
@@ -465,9 +470,10 @@ void PanelWindow::showBusy(bool busy)
 }
 
 // A port that is not open or does not answer tints the box, and its hint says why.
-void PanelWindow::showPortState(PortState state)
+void PanelWindow::showPortState(PortState state, const QString &whyNotOpen)
 {
     m_portState = state;
+    m_whyNotOpen = whyNotOpen;
     QPalette look = m_portBoxLook;
     if (state != PortState::Answering) {
         // The tint and the text together, both from the palette: its text stays as it is

@@ -120,7 +120,7 @@ private:
     void announce(const QString &text) override;
     void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
-    void showPortState(PortState state) override;
+    void showPortState(PortState state, const QString &whyNotOpen) override;
     bool stopAsked() const override { return m_stopCheck && m_stopCheck(); }
     // Nobody is there to read a message or answer a question.
     bool unattended() const { return m_displayGone || stopAsked(); }
@@ -146,6 +146,7 @@ private:
     QVector<QLabel *> m_captionLabels;
     QVector<QLabel *> m_valueLabels;
     PortState m_portState = PortState::Answering;
+    QString m_whyNotOpen;
     QPalette m_portBoxLook;
     // The window system has gone: nothing is shown or asked any more.
     bool m_displayGone = false;

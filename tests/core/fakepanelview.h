@@ -78,7 +78,11 @@ public:
             onRunEnded(report);
     }
     QStringList availablePortNames() const override { return {"ttyUSB0"}; }
-    void showPortState(PortState state) override { portState = state; }
+    void showPortState(PortState state, const QString &why) override
+    {
+        portState = state;
+        whyNotOpen = why;
+    }
     bool stopAsked() const override { return stopping; }
 
     void fill(Band band, const QStringList &frequencies, const QString &names = {})
@@ -105,6 +109,7 @@ public:
     // What a screen reader was told, in order.
     QStringList announcements;
     PortState portState = PortState::Answering;
+    QString whyNotOpen;
 
 private:
     RecordingSerialLibrary &m_serial;

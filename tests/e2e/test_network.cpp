@@ -311,6 +311,10 @@ void TestNetwork::openFailuresSayWhy()
     QVERIFY2(panel.messages.first().contains(says), qPrintable(panel.messages.first()));
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(panel.sim.receivedBytes().isEmpty());
+    // The message gone, the port box's hint still says why.
+    const QString cause = panel.messages.first().section("\n\n", 1).section('\n', 0, 0);
+    const QString hint = panel.form->portBox()->accessibleDescription();
+    QVERIFY2(hint.contains(cause), qPrintable(hint));
 }
 
 // A host that takes no connection is given up after the open's time-out, and the window
