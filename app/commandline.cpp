@@ -25,7 +25,7 @@ const QCommandLineOption
     Port("port",
          "Open <name> at start-up instead of the port in COM.ini, as if typed into the port box "
          "and opened: a serial port (ttyUSB0, /dev/serial/by-id/..., COM3) or a port on another "
-         "computer (rfc2217://HOST:PORT, socket://HOST:PORT).",
+         "computer (rfc2217://HOST:PORT, socket://HOST:PORT; ?tls or ?ca=FILE for TLS).",
          "name");
 
 void describe(QCommandLineParser &parser)

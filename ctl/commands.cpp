@@ -421,7 +421,8 @@ ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTex
                                  .arg(arguments.at(1)));
     return withReceiver(options, err, [&](Receiver &receiver) {
         const QString caption = receiver.set(*property, int16_t(value));
-        if (!receiver.refusal())
+        // A change that did not reach the receiver has no caption to show.
+        if (!receiver.refusal() && !receiver.portLost())
             out << caption << Qt::endl;
     });
 }

@@ -66,7 +66,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption portOption(
         QStringList{"p", "port"},
-        "The serial port of the receiver, as typed into the panel's port box.", "NAME");
+        "The serial port of the receiver, as typed into the panel's port box: a serial port "
+        "(ttyUSB0, /dev/serial/by-id/..., COM3) or a port on another computer "
+        "(rfc2217://HOST:PORT, socket://HOST:PORT; ?tls or ?ca=FILE for TLS).",
+        "NAME");
     const QCommandLineOption stationsOption(
         QStringList{"s", "stations"},
         QStringLiteral("The station file (default %1 in the settings folder).")

@@ -93,6 +93,7 @@ private slots:
     void missingPortGivesStatusThree();
     void vanishingReceiverGivesStatusFour_data();
     void vanishingReceiverGivesStatusFour();
+    void vanishingReceiverPrintsNoCaption();
     void portInUseIsTold();
     void panelHoldingThePortIsNamed();
     void helpAndVersion();
@@ -621,6 +622,23 @@ void TestCtl::vanishingReceiverGivesStatusFour()
     QCOMPARE(sim.commands().size(), commandsBefore);
 }
 
+// The port goes with the slider change: the failure is told, and no caption is printed as
+// if the change had been made.
+void TestCtl::vanishingReceiverPrintsNoCaption()
+{
+    SimReceiver::Options vanishing;
+    vanishing.vanishAfterCommands = 1;
+    vanishing.replyDelayMs = 50;
+    SimReceiver sim(vanishing);
+    QVERIFY(simStarted(sim));
+
+    const Run run = ctl({"--port", sim.slavePath(), "set", "volume", "61"});
+
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.contains("went away before the command was over"), run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+}
+
 void TestCtl::missingPortGivesStatusThree()
 {
     const Run run = ctl({"--port", path("no-such-receiver"), "set", "volume", "1"});
@@ -677,11 +695,26 @@ void TestCtl::helpAndVersion()
 {
     const Run help = ctl({"--help"});
     QCOMPARE(help.status, 0);
-    for (const char *command :
-         {"set PROPERTY VALUE", "tune TEXT", "program fm|am", "stations export", "stations import",
-          "ports", "batch [FILE]", "--port", "--stations", "--replace-unmappable", "--as-typed",
-          "--settings-folder", "--user-settings", "TRELMO_SETTINGS_FOLDER", "--keep-going",
-          "--direct"})
+    for (const char *command : {"set PROPERTY VALUE",
+                                "tune TEXT",
+                                "program fm|am",
+                                "stations export",
+                                "stations import",
+                                "ports",
+                                "batch [FILE]",
+                                "--port",
+                                "--stations",
+                                "--replace-unmappable",
+                                "--as-typed",
+                                "--settings-folder",
+                                "--user-settings",
+                                "TRELMO_SETTINGS_FOLDER",
+                                "--keep-going",
+                                "--direct",
+                                "rfc2217://HOST:PORT",
+                                "socket://HOST:PORT",
+                                "?tls",
+                                "?ca=FILE"})
         QVERIFY2(help.out.contains(command), command);
     const Run version = ctl({"--version"});
     QCOMPARE(version.status, 0);

@@ -102,6 +102,14 @@ for program in "$build/app/trelmo-radio" "$build/ctl/trelmo-ctl" "$build/tools/t
     done
 done
 
+# Both programs take network ports: the pages name them and their TLS options.
+for page in trelmo-radio trelmo-ctl; do
+    rendered "$page" 300n >"$work/$page.wide"
+    for word in 'rfc2217://' 'socket://' '?tls' '?ca=' '%eth0'; do
+        grep -qF -- "$word" "$work/$page.wide" || fail "$page.1 does not name $word"
+    done
+done
+
 echo "== the value ranges in trelmo-ctl.1 against trelmo-ctl"
 ctl="$build/ctl/trelmo-ctl"
 # "volume          0 to 63 dB (number 0)": the name, the ends and the number, one a line.
