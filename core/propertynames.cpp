@@ -39,9 +39,15 @@ std::optional<int> numberOf(const QString &name)
 QStringList all()
 {
     QStringList names;
-    for (int number = 0; number < ReceiverProperties::Count; ++number)
-        names << nameOf(number);
+    for (const ReceiverProperty &property : ReceiverProperties::All)
+        names << nameOf(property.number);
     return names;
+}
+
+QString withLastNumber(QString text)
+{
+    return text.replace(QLatin1String("{last property number}"),
+                        QString::number(ReceiverProperties::Count - 1));
 }
 
 } // namespace PropertyNames

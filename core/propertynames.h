@@ -11,8 +11,11 @@
 namespace PropertyNames {
 
 QString nameOf(int number);
-// The property number for a name (any case) or a number 0 to 16.
+// The property number for a name (any case) or its number.
 std::optional<int> numberOf(const QString &name);
 QStringList all();
+// The text with "{last property number}" replaced by the highest property number, for the
+// help and the manual pages, which say the numbers' range in words.
+QString withLastNumber(QString text);
 
 } // namespace PropertyNames

@@ -1,6 +1,7 @@
 #include "commandhelp.h"
 
 #include "commands.h"
+#include "propertynames.h"
 
 #include <QStringList>
 
@@ -78,7 +79,8 @@ QString listing()
         QString usage = QLatin1String("  ") + QLatin1String(command.name);
         if (*command.synopsis != '\0')
             usage += QLatin1Char(' ') + QLatin1String(command.synopsis);
-        text += wrapped(usage + QLatin1Char(' '), QString::fromLatin1(command.help));
+        text += wrapped(usage + QLatin1Char(' '),
+                        PropertyNames::withLastNumber(QString::fromLatin1(command.help)));
     }
     return text;
 }

@@ -614,7 +614,7 @@ ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QT
 constexpr Command Table[] = {
     {"set", "PROPERTY VALUE",
      "send one receiver property (volume, fm.deemphasis, fm.mute-rate, am.filter, ... or 0 to "
-     "16) and print the caption the panel's slider label shows",
+     "{last property number}) and print the caption the panel's slider label shows",
      set},
     {"tune", "TEXT", "tune the receiver to the frequency text", tune},
     {"program", "fm|am",

@@ -26,8 +26,8 @@ const char NoBreak[] = "\\ ";
 QString propertyTable()
 {
     QString table;
-    for (int number = 0; number < ReceiverProperties::Count; ++number) {
-        const ReceiverProperty &property = ReceiverProperties::at(number);
+    for (const ReceiverProperty &property : ReceiverProperties::All) {
+        const int number = property.number;
         const int low = std::min(property.min, property.max);
         const int high = std::max(property.min, property.max);
         QString range = QStringLiteral("%1 to %2").arg(low).arg(high);
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
             page += propertyTable();
             marked = true;
         } else {
-            page += line + QLatin1Char('\n');
+            page += PropertyNames::withLastNumber(line) + QLatin1Char('\n');
         }
     }
     if (!marked) {

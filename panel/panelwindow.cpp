@@ -131,10 +131,11 @@ void PanelWindow::chainTabOrder()
         for (int index = 0; index < SlotCount; ++index)
             order << grid.tuneButton(index);
         order << memoryButton(band);
-        for (int property = 1; property < ReceiverProperties::Count; ++property) {
-            const ReceiverProperty::Group group = ReceiverProperties::groupOf(property);
-            if ((group == ReceiverProperty::Group::FM) == (band == Band::FM))
-                order << m_sliders.at(property);
+        const ReceiverProperty::Group group =
+            band == Band::FM ? ReceiverProperty::Group::FM : ReceiverProperty::Group::AM;
+        for (const ReceiverProperty &property : ReceiverProperties::All) {
+            if (property.group == group)
+                order << m_sliders.at(property.number);
         }
     }
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -191,15 +192,19 @@ void PanelWindow::buildBand(const BandLayout &layout)
 
 void PanelWindow::buildSliderRows()
 {
-    for (int property = 0; property < ReceiverProperties::Count; ++property) {
-        const ReceiverProperty &setting = ReceiverProperties::at(property);
+    // In the table's order, as the rows stand; the handles go by property number.
+    m_sliders.resize(ReceiverProperties::Count);
+    m_captionLabels.resize(ReceiverProperties::Count);
+    m_valueLabels.resize(ReceiverProperties::Count);
+    for (const ReceiverProperty &setting : ReceiverProperties::All) {
+        const int property = setting.number;
         const SliderRow &row = SliderRow::of(property);
         const ReceiverProperty::Group group = ReceiverProperties::groupOf(property);
         QWidget *parent = group == ReceiverProperty::Group::Volume ? static_cast<QWidget *>(this)
                           : group == ReceiverProperty::Group::FM   ? m_fmFrame
                                                                    : m_amFrame;
-        m_captionLabels.append(placedLabel(setting.caption, row.captionName,
-                                           SliderRow::captionPlace(property), parent));
+        m_captionLabels[property] = placedLabel(setting.caption, row.captionName,
+                                                SliderRow::captionPlace(property), parent);
 
         auto *slider = new PropertySlider(property, parent);
         slider->setObjectName(row.sliderName);
@@ -219,9 +224,9 @@ void PanelWindow::buildSliderRows()
         connect(slider, &QScrollBar::valueChanged, this, [this, property](int position) {
             m_panel.commitSlider(property, ReceiverProperties::at(property).valueAt(position));
         });
-        m_sliders.append(slider);
-        m_valueLabels.append(placedLabel(setting.startCaption(), row.valueName,
-                                         SliderRow::valuePlace(property), parent));
+        m_sliders[property] = slider;
+        m_valueLabels[property] = placedLabel(setting.startCaption(), row.valueName,
+                                              SliderRow::valuePlace(property), parent);
     }
 }
 

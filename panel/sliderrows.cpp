@@ -55,19 +55,20 @@ constexpr auto Rows = std::to_array<SliderRow>({
     {16, AM, "HScroll16", "Labe46", 1095, "Label26", 855},
 });
 
+// The rows stand in the property table's order.
 constexpr bool everyPropertyHasItsRow()
 {
     if (int(Rows.size()) != ReceiverProperties::Count)
         return false;
-    for (int property = 0; property < ReceiverProperties::Count; ++property) {
-        const SliderRow &row = Rows.at(property);
-        if (row.property != property || row.group != ReceiverProperties::groupOf(property))
+    for (int place = 0; place < ReceiverProperties::Count; ++place) {
+        const ReceiverProperty &property = ReceiverProperties::All.at(place);
+        if (Rows.at(place).property != property.number || Rows.at(place).group != property.group)
             return false;
     }
     return true;
 }
 static_assert(everyPropertyHasItsRow(),
-              "each receiver property needs its slider row, at its number, in its own group");
+              "each receiver property needs its slider row, at its place, in its own group");
 
 constexpr const RowColumns &columnsOf(int property)
 {
@@ -84,7 +85,7 @@ int rowTop(int property)
 
 const SliderRow &SliderRow::of(int property)
 {
-    return Rows.at(property);
+    return Rows.at(size_t(ReceiverProperties::placeOf(property)));
 }
 
 Place SliderRow::captionPlace(int property)
