@@ -109,7 +109,8 @@ void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &
     }
 }
 
-std::optional<QString> StoredFile::newConflictCopy(const QString &folder, QString *error) const
+std::optional<QString> StoredFile::newConflictCopy(const QString &folder, const QString &original,
+                                                   QString *error) const
 {
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     const QFileInfo name(m_fileName);
@@ -119,8 +120,11 @@ std::optional<QString> StoredFile::newConflictCopy(const QString &folder, QStrin
                                                    suffix + '.' + name.suffix());
         // Made here and now, so that no other file is ever written over.
         QFile reserved(path);
-        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Written by replacement, it keeps what it has now: the file's own mode and owner.
+            FileReplacement::matchOriginal(path, original);
             return path;
+        }
         if (reserved.exists() || QFileInfo(path).isSymLink())
             continue;
         *error = reserved.errorString();
@@ -148,7 +152,7 @@ StoredFile::writeConflictCopy(const QString &folder,
         if (where.isEmpty())
             continue;
         QString why;
-        const std::optional<QString> copy = newConflictCopy(where, &why);
+        const std::optional<QString> copy = newConflictCopy(where, pathIn(folder), &why);
         if (!copy) {
             if (makeError.isEmpty())
                 makeError = why;

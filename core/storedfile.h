@@ -60,8 +60,10 @@ private:
     // The file's path in a folder that the user picks; empty when the user cancels. A file of
     // the same name with other contents there is replaced only when the user says so.
     QString anotherFolder(const QString &failedFolder, const Contents &contents);
-    // A new file for a conflict copy in folder, made empty: its path.
-    std::optional<QString> newConflictCopy(const QString &folder, QString *error) const;
+    // A new file for a conflict copy of the file at original in folder, made empty with the
+    // original's mode and owner: its path.
+    std::optional<QString> newConflictCopy(const QString &folder, const QString &original,
+                                           QString *error) const;
     // Writes a conflict copy next to the file (or in the recovery folder): its path.
     std::optional<QString>
     writeConflictCopy(const QString &folder,

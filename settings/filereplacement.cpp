@@ -79,6 +79,17 @@ bool writeAll(QSaveFile &file, const QByteArray &bytes)
 
 namespace FileReplacement {
 
+void matchOriginal(const QString &copy, const QString &original)
+{
+    const QFileInfo old(original);
+    if (!old.isFile())
+        return;
+    SaveSystem::giveOwnerOf(original, copy);
+    // Its owner may read it whatever the original allowed: it is there to be read.
+    QFile::setPermissions(copy, (old.permissions() & ModeBits) | QFileDevice::ReadOwner |
+                                    QFileDevice::WriteOwner);
+}
+
 std::optional<QString> recoveryFolder(QString *error)
 {
     const std::optional<QString> cache = UserFolders::cacheFolder(error);

@@ -25,4 +25,9 @@ bool writeToOutput(int fd, const QByteArray &bytes, QString *error);
 // *error, when it cannot be made.
 std::optional<QString> recoveryFolder(QString *error);
 
+// Gives the new file at copy the mode, owner and group of the regular file at original, as far
+// as the system lets this user, so that a copy is never readable by more users than the file
+// it copies; its owner may always read and write it.
+void matchOriginal(const QString &copy, const QString &original);
+
 } // namespace FileReplacement

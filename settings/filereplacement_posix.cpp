@@ -65,7 +65,7 @@ std::optional<QByteArray> readWhole(int fd, int *error)
 // A file of its own in the recovery folder, never one that is there already, holding bytes
 // on the disk: its path, or nothing with *error set.
 std::optional<QString> keepRecoveryCopy(const QString &path, const QByteArray &bytes,
-                                        QString *error)
+                                        const struct stat &original, QString *error)
 {
     const std::optional<QString> recovery = FileReplacement::recoveryFolder(error);
     if (!recovery)
@@ -80,6 +80,11 @@ std::optional<QString> keepRecoveryCopy(const QString &path, const QByteArray &b
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
+        // Readable by no one the file itself is not readable by; the folder is the user's.
+        if (fd >= 0) {
+            [[maybe_unused]] const int given = ::fchown(fd, original.st_uid, original.st_gid);
+            [[maybe_unused]] const int moded = ::fchmod(fd, (original.st_mode & 07777) | 0600);
+        }
         int failed = fd < 0 ? errno : putWhole(fd, bytes);
         if (fd >= 0 && ::close(fd) != 0 && !failed)
             failed = errno;
@@ -115,7 +120,7 @@ bool SaveSystem::writeInPlace(const QString &path, const QByteArray &bytes, QStr
         old = readWhole(fd, &readError);
     QString copyError;
     const std::optional<QString> kept =
-        old ? keepRecoveryCopy(path, *old, &copyError) : std::nullopt;
+        old ? keepRecoveryCopy(path, *old, status, &copyError) : std::nullopt;
     if (!kept) {
         ::close(fd);
         const QString why =
@@ -163,6 +168,13 @@ bool SaveSystem::keepOwner(QSaveFile &file, const QString &path, QString *error)
     *error = QStringLiteral("The new file cannot be given the old one's owner: %1")
                  .arg(systemError(errno));
     return false;
+}
+
+void SaveSystem::giveOwnerOf(const QString &original, const QString &path)
+{
+    struct stat old = {};
+    if (::stat(QFile::encodeName(original).constData(), &old) == 0) [[maybe_unused]]
+        const int given = ::chown(QFile::encodeName(path).constData(), old.st_uid, old.st_gid);
 }
 
 bool SaveSystem::syncToDisk(QSaveFile &file, QString *error)

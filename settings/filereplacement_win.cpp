@@ -34,3 +34,5 @@ bool SaveSystem::syncToDisk(QSaveFile &, QString *)
 {
     return true;
 }
+
+void SaveSystem::giveOwnerOf(const QString &, const QString &) {}

@@ -36,6 +36,9 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error);
 // Gives the new file the old one's owner and group where the system lets this user; false,
 // with the reason in *error, when the system fails otherwise.
 bool keepOwner(QSaveFile &file, const QString &path, QString *error);
+// Gives the file at path the owner and group of the file at original where the system lets
+// this user.
+void giveOwnerOf(const QString &original, const QString &path);
 // Puts the new file's bytes on the disk; false, with the reason in *error, when the disk did
 // not take them.
 bool syncToDisk(QSaveFile &file, QString *error);

@@ -34,6 +34,8 @@ private slots:
     void exitSaveWaitsForAnotherWriter();
     void followUpSaysWhereItWent_data();
     void followUpSaysWhereItWent();
+    void conflictCopiesKeepTheFilesMode_data();
+    void conflictCopiesKeepTheFilesMode();
     void overwriteKeepsTheFileOnDisk_data();
     void overwriteKeepsTheFileOnDisk();
 };
@@ -652,6 +654,56 @@ void TestStoredFile::followUpSaysWhereItWent()
     QVERIFY(QFile::exists(wentTo));
     QCOMPARE(p.view.texts.last(),
              told.arg(QDir::toNativeSeparators(dir.path()), QDir::toNativeSeparators(wentTo)));
+}
+
+void TestStoredFile::conflictCopiesKeepTheFilesMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("nobodys");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("0600, the panel's lists beside it")
+        << 0600 << false << int(StoredFile::KeepFileOnDisk);
+    QTest::newRow("0600, the file on disk kept before it is written over")
+        << 0600 << false << int(StoredFile::Overwrite);
+    QTest::newRow("0640, the panel's lists beside it")
+        << 0640 << false << int(StoredFile::KeepFileOnDisk);
+    QTest::newRow("0664, the file on disk kept") << 0664 << false << int(StoredFile::Overwrite);
+    QTest::newRow("another user's 0600 file, saved by root")
+        << 0600 << true << int(StoredFile::KeepFileOnDisk);
+}
+
+// A copy of a station file that only its owner may read is not readable by anyone else.
+void TestStoredFile::conflictCopiesKeepTheFilesMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, nobodys);
+    QFETCH(int, answer);
+    if (nobodys && geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"Trelmofreq.ini"_s);
+    QVERIFY(putFile(path, Original));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    if (nobodys)
+        QCOMPARE(::chown(name.constData(), Unprivileged::Nobody, Unprivileged::Nobody), 0);
+    struct stat original = {};
+    QCOMPARE(::stat(name.constData(), &original), 0);
+    Panel p(dir.path());
+    p.view.answers = {answer};
+    p.panel.startUp();
+    p.view.boxes[{Band::FM, SlotColumn::Frequency, 0}] = "98500";
+    // Written anew by an editor, with the same mode.
+    QVERIFY(putFile(path, Editors));
+    QVERIFY(p.panel.requestClose());
+    const QStringList copies = QDir(dir.path()).entryList({u"*-conflict-*"_s}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    struct stat copy = {};
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath(copies.first())).constData(), &copy), 0);
+    QCOMPARE(copy.st_mode & 07777, original.st_mode & 07777);
+    QCOMPARE(copy.st_uid, original.st_uid);
+    QCOMPARE(copy.st_gid, original.st_gid);
 }
 
 QTEST_GUILESS_MAIN(TestStoredFile)

@@ -219,6 +219,12 @@ void TestSaveFaults::failedSaveKeepsOldFile()
         QCOMPARE(copies.size(), 1);
         QVERIFY2(error.contains(copies.first()), qPrintable(error));
         QCOMPARE(fileBytes(recoveryFolder() + u'/' + copies.first()), Old);
+        // With the file's own mode.
+        struct stat copy = {};
+        QCOMPARE(
+            ::stat(QFile::encodeName(recoveryFolder() + u'/' + copies.first()).constData(), &copy),
+            0);
+        QCOMPARE(copy.st_mode & 07777, mode_t(0666));
     } else {
         QCOMPARE(copies, QStringList());
     }
