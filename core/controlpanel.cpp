@@ -95,6 +95,8 @@ void ControlPanel::pressOpen()
 
 void ControlPanel::openPort(const QString &name)
 {
+    if (name != m_portName)
+        m_protocol.forgetCutCommand();
     m_portName = name;
     const QString connectString = SerialLibrary::connectString(m_portName);
     const bool opened = m_serial.OPENCOM(CodePage::fromUnicode(connectString)) != 0;

@@ -64,9 +64,12 @@ void ReceiverProtocol::storeAmSlot(int slotNumber, const StationSlot &slot)
 void ReceiverProtocol::begin(const ReceiverCommand &command, const std::function<void()> &runEvents)
 {
     m_serial.beginCommand();
+    if (m_cut && m_serial.isOpen())
+        closeCutCommand();
+    m_underWay = {&command, -1, m_serial.isOpen()};
     m_serial.SENDBYTE(int16_t(command.letter));
     if (command.awaitsReplyAfter(0))
-        awaitReply();
+        awaitStep(0);
     if (command.eventsAfterLetter && runEvents)
         runEvents();
     pause(command.startPauseMs);
@@ -91,11 +94,33 @@ void ReceiverProtocol::endLine(const ReceiverCommand &command, int step)
 {
     m_serial.SENDBYTE(ReceiverCommands::LineEnd);
     if (command.awaitsReplyAfter(step))
-        awaitReply();
+        awaitStep(step);
+}
+
+void ReceiverProtocol::awaitStep(int step)
+{
+    const quint64 answered = m_serial.replyCounts().answered;
+    awaitReply();
+    if (m_serial.replyCounts().answered > answered)
+        m_underWay.answeredStep = step;
 }
 
 void ReceiverProtocol::finish(const ReceiverCommand &command)
 {
+    pause(command.endPauseMs);
+    if (m_underWay.portWasOpen && !m_serial.isOpen())
+        m_cut = m_underWay;
+}
+
+void ReceiverProtocol::closeCutCommand()
+{
+    const ReceiverCommand &command = *m_cut->command;
+    const int from = m_cut->answeredStep + 1;
+    m_cut.reset();
+    for (int step = std::max(from, 1); step <= command.lineCount(); ++step) {
+        m_serial.SENDBYTE(ReceiverCommands::LineEnd);
+        awaitReply();
+    }
     pause(command.endPauseMs);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // A station slot as the memory commands see it: the texts are read from the slot at the
 // moment they go out, so an edit made while a command lets window events run is what is sent.
@@ -38,13 +39,36 @@ public:
                      const std::function<void()> &runEvents);
     void storeAmSlot(int slotNumber, const StationSlot &slot);
 
+    // The port was lost in the middle of a command, and the receiver may still be inside it:
+    // before the next command, on the port found again, the cut command's lines left are
+    // closed, one line end each, each reply awaited, so that the receiver does not take the
+    // next command's bytes for the rest of the cut one. Counted from the last reply that
+    // came: the receiver got at least that far, and a line end more than it needs reaches
+    // it outside a command, where it is answered and changes nothing. The cut command takes
+    // what had reached the receiver (a memory slot with its text cut short).
+    bool holdsCutCommand() const { return m_cut.has_value(); }
+    // Another port was opened: what was cut on the old one is not sent there.
+    void forgetCutCommand() { m_cut.reset(); }
+
 private:
     void begin(const ReceiverCommand &command, const std::function<void()> &runEvents = {});
     void numberLine(const ReceiverCommand &command, int step, int number);
     void textLine(const ReceiverCommand &command, int step, const QString &text);
     void endLine(const ReceiverCommand &command, int step);
+    void awaitStep(int step);
     void finish(const ReceiverCommand &command);
     void pause(double milliseconds);
+    void closeCutCommand();
+
+    struct UnderWay
+    {
+        const ReceiverCommand *command = nullptr;
+        // The last step (0: the letter) whose reply came.
+        int answeredStep = -1;
+        bool portWasOpen = false;
+    };
 
     SerialLibrary &m_serial;
+    UnderWay m_underWay;
+    std::optional<UnderWay> m_cut;
 };

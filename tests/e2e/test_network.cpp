@@ -37,6 +37,7 @@ private slots:
     void ser2netEndedDuringARun();
     void typingWhileAGonePortIsLookedForIsKept();
     void closeDuringAConnectEndsAtOnce();
+    void rerunAfterACutSlotIsTakenWhole();
 
 private:
     QTemporaryDir m_certificateDir;
@@ -482,6 +483,57 @@ void TestNetwork::closeDuringAConnectEndsAtOnce()
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().contains("\r\nkept\r\n"));
+}
+
+// ser2net ends in the middle of an AM slot's name, which leaves the receiver inside that
+// command. After healing, the rerun's first slot is taken whole as its own command, not as the
+// rest of the cut name; the cut slot holds what had reached the receiver.
+void TestNetwork::rerunAfterACutSlotIsTakenWhole()
+{
+    NetworkFixture panel;
+    QVERIFY(panel.started);
+    panel.openWindow(panel.ser2net.telnetName());
+    QVERIFY(panel.serial.isOpen());
+    PanelWindow &form = *panel.form;
+    SlotGrid &am = form.slotGrid(Band::AM);
+    for (int index = 0; index < 5; ++index) {
+        am.frequencyBox(index)->setText("531");
+        am.nameBox(index)->setText("Station");
+    }
+    // Three whole slots, then the fourth's letter, number, frequency and part of its name.
+    const QByteArray slot = "m1\r531\rStation\r";
+    const int cutAt = int(3 * slot.size() + QByteArray("m4\r531\rSta").size());
+    const qint64 server = panel.ser2net.processId();
+    std::thread ending([&] {
+        if (panel.sim.waitForBytes(cutAt, 10000))
+            ::kill(pid_t(server), SIGKILL);
+    });
+    form.memoryButton(Band::AM)->click();
+    ending.join();
+    QVERIFY(!panel.serial.isOpen());
+    QString error;
+    QVERIFY2(panel.ser2net.restart(&error), qPrintable(error));
+    AWAIT_VERIFY(panel.serial.isOpen());
+    const int before = int(panel.sim.commands().size());
+
+    form.memoryButton(Band::AM)->click();
+
+    AWAIT_VERIFY(panel.sim.commands().size() >= before + 5);
+    QList<SimReceiver::Command> commands = panel.sim.commands();
+    // The cut slot, closed: its name as far as it had come.
+    const SimReceiver::Command cut = commands.at(before);
+    QCOMPARE(cut.letter, 'm');
+    QCOMPARE(cut.lines.value(0), QByteArray("4"));
+    QVERIFY2(cut.lines.value(2).startsWith("Sta") &&
+                 QByteArray("Statio").startsWith(cut.lines.value(2)),
+             cut.lines.value(2).constData());
+    // Then the rerun, slot by slot, whole.
+    const QList<SimReceiver::Command> rerun = commands.mid(commands.size() - 5);
+    for (int index = 0; index < 5; ++index) {
+        QCOMPARE(rerun.at(index).letter, 'm');
+        QCOMPARE(rerun.at(index).lines,
+                 (QByteArrayList{QByteArray::number(index + 1), "531", "Station"}));
+    }
 }
 
 QTEST_MAIN(TestNetwork)
