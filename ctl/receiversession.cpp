@@ -2,7 +2,9 @@
 
 #include <QDir>
 
-ReceiverSession::ReceiverSession() : m_panel(m_serial, m_view, QDir::currentPath())
+// trelmo-ctl never looks for a port that went away: it reads nothing about the device.
+ReceiverSession::ReceiverSession()
+    : m_serial(SerialPortLibrary::Healing::Off), m_panel(m_serial, m_view, QDir::currentPath())
 {
     m_view.onMessage = [this](const QString &text) {
         if (onMessage)

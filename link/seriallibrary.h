@@ -85,9 +85,11 @@ public:
     virtual bool isOpen() const = 0;
 
     // After the port that OPENCOM opened last has gone (isOpen() false without a CLOSECOM):
-    // looks once whether it is back and reopens it if so. A USB adapter is recognised by its
-    // vendor, product and serial number, also under a new device name (then in movedTo);
-    // one without a serial number only under its own name; a network port by its address.
+    // looks once whether it is back and reopens it if so, only ever onto the same device. A
+    // USB adapter is recognised by its vendor, product and serial number, or without one by
+    // where it is plugged in, also under a new device name (then in movedTo); a port opened
+    // by a stable name by that name; a network port by its address. A pseudo-terminal or a
+    // built-in port that has a device of that name again is not taken.
     struct Reopening
     {
         bool reopened = false;

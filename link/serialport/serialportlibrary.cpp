@@ -16,7 +16,12 @@ constexpr qint64 InBufferMost = 32767;
 
 } // namespace
 
-SerialPortLibrary::SerialPortLibrary() : m_portList(PortIdentity::systemPorts) {}
+SerialPortLibrary::SerialPortLibrary(Healing healing)
+    : m_healing(healing), m_portSystem(PortIdentity::system())
+{
+    m_identityTimer.setSingleShot(true);
+    QObject::connect(&m_identityTimer, &QTimer::timeout, [this] { takePortIdentity(); });
+}
 
 SerialPortLibrary::~SerialPortLibrary() = default;
 
@@ -33,13 +38,25 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     }
 
     m_lastOpened.reset();
+    m_identityTimer.stop();
     if (!openTransport(*settings, NetworkOpenTimeoutMs, *m_openFailure))
         return 0;
     m_openFailure.reset();
     m_lastOpened = settings;
-    if (!settings->network)
-        m_lastPort = PortIdentity::identify(settings->devicePath, m_portList());
+    m_lastPort = SystemPort{settings->devicePath};
+    m_identityTaken = false;
+    if (!settings->network && m_healing == Healing::On)
+        m_identityTimer.start(0);
     return 1;
+}
+
+void SerialPortLibrary::takePortIdentity()
+{
+    m_identityTimer.stop();
+    if (!isOpen() || !m_lastOpened || m_lastOpened->network || m_identityTaken)
+        return;
+    m_lastPort = m_portSystem.identify(m_lastOpened->devicePath);
+    m_identityTaken = true;
 }
 
 bool SerialPortLibrary::openTransport(const ConnectString &settings, int networkTimeoutMs,
@@ -54,6 +71,7 @@ bool SerialPortLibrary::openTransport(const ConnectString &settings, int network
     if (!m_transport->open(settings, failure))
         return false;
     m_lastLook.invalidate();
+    m_search.reset();
     m_sentSinceDrain = false;
     m_lineFeedMayFollow = false;
     m_lineStalled = false;
@@ -68,8 +86,11 @@ SerialLibrary::Reopening SerialPortLibrary::reopenIfBack()
         return {};
     ConnectString settings = *m_lastOpened;
     if (!settings.network) {
-        const std::optional<QString> device =
-            PortIdentity::deviceToReopen(m_lastPort, m_portList());
+        if (m_healing == Healing::Off)
+            return {};
+        if (!m_search)
+            m_search.emplace(m_lastPort, m_portSystem);
+        const std::optional<QString> device = m_search->look();
         if (!device)
             return {};
         settings.devicePath = *device;
@@ -83,9 +104,9 @@ SerialLibrary::Reopening SerialPortLibrary::reopenIfBack()
     return {true, moved ? settings.devicePath : QString()};
 }
 
-void SerialPortLibrary::setPortList(std::function<QList<SystemPort>()> ports)
+void SerialPortLibrary::setPortSystem(PortSystem system)
 {
-    m_portList = std::move(ports);
+    m_portSystem = std::move(system);
 }
 
 std::optional<OpenFailure> SerialPortLibrary::lastOpenFailure() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "connectstring.h"
+#include "goneportsearch.h"
 #include "portidentity.h"
 #include "seriallibrary.h"
 #include "waitpass.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 
 class Transport;
@@ -17,7 +19,13 @@ class Transport;
 class SerialPortLibrary : public SerialLibrary
 {
 public:
-    SerialPortLibrary();
+    // Whether a local port that goes away is looked for again (reopenIfBack). For that the
+    // library reads what identifies the port, from its own entry in the system: once control
+    // is back in the event loop after the opening (at start-up, once the window is shown).
+    // trelmo-ctl, which never reopens a port, reads nothing about it.
+    enum class Healing { Off, On };
+
+    explicit SerialPortLibrary(Healing healing = Healing::On);
     ~SerialPortLibrary() override;
 
     int16_t OPENCOM(const QByteArray &connectString) override;
@@ -36,9 +44,11 @@ public:
     // The serial ports of this computer; on Linux also their stable names.
     QList<PortEntry> availablePorts() const override;
     Reopening reopenIfBack() override;
-    // Where reopenIfBack() finds the serial ports the system has; the system's own list
-    // unless a test puts a stand-in here.
-    void setPortList(std::function<QList<SystemPort>()> ports);
+    // What the library asks the system about a port; the system itself unless a test puts a
+    // stand-in here.
+    void setPortSystem(PortSystem system);
+    // Reads what identifies the open local port now, instead of once back in the event loop.
+    void takePortIdentity();
     ReplyCounts replyCounts() const override { return m_replyCounts; }
 
     bool isOpen() const override;
@@ -79,5 +89,10 @@ private:
     // The port as it was last opened by OPENCOM or found again, and what identified it then.
     std::optional<ConnectString> m_lastOpened;
     SystemPort m_lastPort;
-    std::function<QList<SystemPort>()> m_portList;
+    bool m_identityTaken = false;
+    Healing m_healing;
+    PortSystem m_portSystem;
+    QTimer m_identityTimer;
+    // Since the port went away.
+    std::optional<GonePortSearch> m_search;
 };

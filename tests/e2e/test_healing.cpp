@@ -13,7 +13,8 @@
 #include <memory>
 
 // A port that has gone is opened again once it is back, by what identifies it: pseudo-
-// terminals stand in for USB adapters, behind a stand-in for the system's list of ports.
+// terminals stand in for USB adapters, behind a stand-in for the system's list of ports. A
+// pseudo-terminal as itself is never opened again.
 class TestHealing : public QObject
 {
     Q_OBJECT
@@ -21,7 +22,9 @@ class TestHealing : public QObject
 private slots:
     void reopensOnlyTheSameAdapter_data();
     void reopensOnlyTheSameAdapter();
-    void adapterWithoutSerialNumberOnlyUnderItsName();
+    void followsAStableName_data();
+    void followsAStableName();
+    void anotherProgramsTerminalIsNotTaken();
 };
 
 namespace {
@@ -31,18 +34,52 @@ constexpr quint16 Product = 0x6001;
 // The panel looks once a second; this gives it two looks and then some.
 constexpr int LooksMs = 2600;
 
-// The window on the real library, whose list of the system's ports is the test's.
+SystemPort adapter(const QString &device, const QString &serialNumber,
+                   const QString &place = "1-1.2:1.0")
+{
+    SystemPort port{device, Vendor, Product, serialNumber};
+    port.name = QFileInfo(device).fileName();
+    port.physicalPath = place;
+    return port;
+}
+
+// The window on the real library, whose system has the test's ports (and stable names in a
+// folder of the test's) unless realSystem is given.
 struct HealingFixture
 {
-    HealingFixture()
+    explicit HealingFixture(bool realSystem = false)
     {
-        serial.setPortList([this] { return ports; });
+        if (!realSystem)
+            serial.setPortSystem(standIn());
         started = simStarted(first) && simStarted(second);
     }
 
+    PortSystem standIn()
+    {
+        return {[this](const QString &device) {
+                    for (SystemPort port : ports) {
+                        if (port.device == PortIdentity::resolved(device)) {
+                            port.device = device;
+                            return port;
+                        }
+                    }
+                    return SystemPort{device};
+                },
+                [this] {
+                    QStringList devices;
+                    for (const SystemPort &port : ports)
+                        devices << port.device;
+                    return devices;
+                },
+                stableFolder()};
+    }
+    QString stableFolder() const { return QDir(dir.path()).filePath("by-id"); }
+
+    // The panel reads what identifies its port once back in the event loop.
     void openWindow(const QString &portName)
     {
         form = startWindow(serial, dir.path(), portName, messages);
+        QCoreApplication::processEvents();
     }
 
     bool gone() const { return form->portBox()->toolTip().contains("Gone"); }
@@ -84,14 +121,14 @@ void TestHealing::reopensOnlyTheSameAdapter()
     QFETCH(bool, reopened);
     HealingFixture panel;
     QVERIFY(panel.started);
-    panel.ports = {{panel.first.slavePath(), Vendor, Product, "A1"}};
+    panel.ports = {adapter(panel.first.slavePath(), "A1")};
     panel.openWindow(panel.first.slavePath());
     QVERIFY(panel.serial.isOpen());
 
     panel.first.vanish();
     panel.ports = {};
     AWAIT_VERIFY(panel.gone());
-    panel.ports = {{panel.second.slavePath(), Vendor, Product, serialNumberBack}};
+    panel.ports = {adapter(panel.second.slavePath(), serialNumberBack, "1-3:1.0")};
 
     if (reopened) {
         AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
@@ -108,30 +145,69 @@ void TestHealing::reopensOnlyTheSameAdapter()
     QCOMPARE(panel.messages, QStringList());
 }
 
-// An adapter without a serial number cannot be told from another of its kind: it is opened
-// again only under the name the user gave it (here a link, as udev makes them), not under a
-// new device name.
-void TestHealing::adapterWithoutSerialNumberOnlyUnderItsName()
+void TestHealing::followsAStableName_data()
 {
+    QTest::addColumn<QString>("serialNumberBack");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("the name leads to the adapter again") << "A1" << true;
+    QTest::newRow("the name leads to another adapter") << "B2" << false;
+}
+
+// Opened by its stable name (/dev/serial/by-id/...), the port is opened again by that name
+// once it leads to the same adapter again, whichever device that now is.
+void TestHealing::followsAStableName()
+{
+    QFETCH(QString, serialNumberBack);
+    QFETCH(bool, reopened);
     HealingFixture panel;
     QVERIFY(panel.started);
-    const QString link = QDir(panel.dir.path()).filePath("radio");
+    QVERIFY(QDir().mkpath(panel.stableFolder()));
+    const QString link = QDir(panel.stableFolder()).filePath("usb-FTDI_FT232R_USB_UART_A1-if00");
     QVERIFY(QFile::link(panel.first.slavePath(), link));
-    panel.ports = {{panel.first.slavePath(), Vendor, Product, ""}};
+    panel.ports = {adapter(panel.first.slavePath(), "A1")};
     panel.openWindow(link);
     QVERIFY(panel.serial.isOpen());
 
     panel.first.vanish();
-    panel.ports = {{panel.second.slavePath(), Vendor, Product, ""}};
+    QVERIFY(QFile::remove(link));
+    panel.ports = {};
     AWAIT_VERIFY(panel.gone());
+    panel.ports = {adapter(panel.second.slavePath(), serialNumberBack)};
+    QVERIFY(QFile::link(panel.second.slavePath(), link));
+
+    if (reopened) {
+        AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
+        QCOMPARE(panel.form->portBox()->text(), link);
+        QVERIFY(panel.receives(panel.second));
+    } else {
+        QTest::qWait(LooksMs);
+        QVERIFY(!panel.serial.isOpen());
+        QVERIFY(panel.gone());
+        QVERIFY(panel.second.receivedBytes().isEmpty());
+    }
+    QCOMPARE(panel.messages, QStringList());
+}
+
+// The receiver's terminal ends, and another program's terminal turns up under the name the
+// panel opened (here a link, as a program that offers its terminal under a fixed name makes
+// it): the panel shows the port gone and sends nothing there, on the system's own answers.
+void TestHealing::anotherProgramsTerminalIsNotTaken()
+{
+    HealingFixture panel(true);
+    QVERIFY(panel.started);
+    const QString link = QDir(panel.dir.path()).filePath("radio");
+    QVERIFY(QFile::link(panel.first.slavePath(), link));
+    panel.openWindow(link);
+    QVERIFY(panel.serial.isOpen());
+
+    panel.first.vanish();
+    QVERIFY(QFile::remove(link));
+    AWAIT_VERIFY(panel.gone());
+    QVERIFY(QFile::link(panel.second.slavePath(), link));
     QTest::qWait(LooksMs);
     QVERIFY(!panel.serial.isOpen());
-
-    QVERIFY(QFile::remove(link));
-    QVERIFY(QFile::link(panel.second.slavePath(), link));
-    AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
-    QCOMPARE(panel.form->portBox()->text(), link);
-    QVERIFY(panel.receives(panel.second));
+    QVERIFY(panel.gone());
+    QVERIFY(panel.second.receivedBytes().isEmpty());
     QCOMPARE(panel.messages, QStringList());
 }
 
