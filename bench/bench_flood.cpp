@@ -27,7 +27,7 @@ namespace {
 
 constexpr int SettleMs = 1500;
 constexpr int MeasureMs = 5000;
-constexpr double GoalPercent = 5;
+constexpr double GoalPercent = 0.5;
 
 void runEventsFor(int ms)
 {
@@ -72,8 +72,8 @@ bool measureLine(const BenchLine &line, const QString &folder)
     const bool open = serial.isOpen();
     form->close();
 
-    std::printf("window thread: %.2f %% of a core over %.1f s  %s\n", share, seconds,
-                share <= GoalPercent ? "within goal" : "ABOVE GOAL");
+    std::printf("window thread: %.2f %% of a core over %.1f s, goal at most %.1f %%  %s\n", share,
+                seconds, GoalPercent, share <= GoalPercent ? "within goal" : "ABOVE GOAL");
     std::printf("    system calls per second: polls %.0f, reads %.0f, writes %.0f, other %.0f\n",
                 calls.polls / seconds, calls.reads / seconds, calls.writes / seconds,
                 (calls.drains + calls.ioctls + calls.sleeps + calls.others) / seconds);
@@ -85,7 +85,7 @@ bool measureLine(const BenchLine &line, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    const QByteArray goal = "at most " + QByteArray::number(GoalPercent, 'f', 0) +
+    const QByteArray goal = "at most " + QByteArray::number(GoalPercent, 'f', 1) +
                             " % of a core while the receiver floods the line";
     return runWindowBench(argc, argv, measureLine, goal.constData());
 }

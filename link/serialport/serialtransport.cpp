@@ -89,6 +89,13 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
         // An adapter that holds received bytes for its latency timer would hold up every
         // reply that long; a driver that cannot do without it refuses, and that is fine.
         m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));
+        if (m_hangupWatch.watch(int(m_port.handle()), [this] { close(); })) {
+            for (QSocketNotifier *watch : m_port.findChildren<QSocketNotifier *>()) {
+                if (watch->type() == QSocketNotifier::Read)
+                    m_byteWatch = watch;
+            }
+        }
+        stopWatchingForBytes();
         return true;
     }
     // Taken at once: the next call into the port may change errno and the port's error.
@@ -110,6 +117,8 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
 
 void SerialTransport::close()
 {
+    m_hangupWatch.stop();
+    m_byteWatch = nullptr;
     if (m_port.isOpen()) {
         if (m_lowLatencyAsked)
             LowLatency::giveBack(int(m_port.handle()));
@@ -117,6 +126,29 @@ void SerialTransport::close()
     }
     m_lowLatencyAsked = false;
     m_port.clearError();
+}
+
+// QSerialPort turns its watch for bytes on again whenever its held bytes run out; each call
+// that may have taken the last of them turns it off before control goes back to the event
+// loop.
+void SerialTransport::stopWatchingForBytes()
+{
+    if (m_byteWatch)
+        m_byteWatch->setEnabled(false);
+}
+
+bool SerialTransport::takeByte(char *byte)
+{
+    const bool taken = m_port.getChar(byte);
+    stopWatchingForBytes();
+    return taken;
+}
+
+bool SerialTransport::peekByte(char *byte)
+{
+    const bool peeked = m_port.peek(byte, 1) == 1;
+    stopWatchingForBytes();
+    return peeked;
 }
 
 // Bytes reach bytesAvailable() only during a wait or the event loop, so every read goes
@@ -132,8 +164,10 @@ bool SerialTransport::waitForInput(int milliseconds)
     m_port.clearError();
     QElapsedTimer waited;
     waited.start();
-    if (m_port.waitForReadyRead(milliseconds))
+    if (m_port.waitForReadyRead(milliseconds)) {
+        stopWatchingForBytes();
         return true;
+    }
     // After a hang-up of the far end the wait returns at once, every time, with a stale
     // error. Waiting again would spin, so the device counts as gone.
     const bool returnedEarly = waited.nsecsElapsed() < qint64(milliseconds) * 1000000 / 2;

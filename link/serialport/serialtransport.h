@@ -1,14 +1,17 @@
 #pragma once
 
+#include "hangupwatch.h"
 #include "laterclose.h"
 #include "transport.h"
 #include "waitpass.h"
 
+#include <QPointer>
 #include <QSerialPort>
 
 // A serial port of this computer, on QSerialPort. A port that the system takes away (an
 // adapter pulled out) is closed as soon as a call or the event loop notices. A line that stops
-// taking bytes is waited on, never taken for a lost device.
+// taking bytes is waited on, never taken for a lost device. Between calls the line is watched
+// for a hang-up only, where the system can: the bytes wait in the system until a call asks.
 class SerialTransport : public Transport
 {
 public:
@@ -22,15 +25,19 @@ public:
     void drain() override;
     bool waitForInput(int milliseconds) override;
     qint64 bytesAvailable() const override { return m_port.bytesAvailable(); }
-    bool takeByte(char *byte) override { return m_port.getChar(byte); }
-    bool peekByte(char *byte) override { return m_port.peek(byte, 1) == 1; }
+    bool takeByte(char *byte) override;
+    bool peekByte(char *byte) override;
     bool hasLowLatency() const override { return m_lowLatencyAsked; }
 
 private:
     bool waitForRoom(const QDeadlineTimer &deadline);
+    void stopWatchingForBytes();
 
     WaitPass &m_waitPass;
     QSerialPort m_port;
     LaterClose m_laterClose;
+    HangupWatch m_hangupWatch;
+    // QSerialPort's own watch for arriving bytes, off while the hang-up watch serves.
+    QPointer<QSocketNotifier> m_byteWatch;
     bool m_lowLatencyAsked = false;
 };

@@ -3,7 +3,9 @@
 #include "serialportlibrary.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +35,9 @@ std::atomic<int> drains{0};
 // Polls and reads made on the test's own thread while it counts.
 thread_local bool countingLooks = false;
 thread_local int looks = 0;
+// Reads of a terminal on the test's own thread while it counts them.
+thread_local bool countingTerminalReads = false;
+thread_local int terminalReads = 0;
 
 struct SerialFlags
 {
@@ -93,6 +98,8 @@ ssize_t read(int fd, void *data, size_t size)
 {
     static const auto real = Driver::next<ssize_t (*)(int, void *, size_t)>("read");
     Driver::noteLook();
+    if (Driver::countingTerminalReads && isatty(fd))
+        ++Driver::terminalReads;
     return real(fd, data, size);
 }
 
@@ -145,7 +152,9 @@ private slots:
     void isHarmlessWithoutAPort_data();
     void isHarmlessWithoutAPort();
     void closesWhenTheFarEndHangsUpDuringARead();
+    void closesWhenTheFarEndHangsUpBetweenCalls_data();
     void closesWhenTheFarEndHangsUpBetweenCalls();
+    void bytesBetweenCallsWaitForTheDrain();
     void pausesOnlyAfterTheByteIsOnTheLine();
     void reopensWithoutClosingFirst_data();
     void reopensWithoutClosingFirst();
@@ -533,11 +542,23 @@ void TestSerialPortLibrary::closesWhenTheFarEndHangsUpDuringARead()
 }
 
 // The window's event loop runs between the routines and reads the port meanwhile.
+void TestSerialPortLibrary::closesWhenTheFarEndHangsUpBetweenCalls_data()
+{
+    QTest::addColumn<QByteArray>("unread");
+    QTest::newRow("quiet line") << QByteArray();
+    QTest::newRow("bytes wait unread") << QByteArray("*\r\n*\r\n");
+}
+
+// Noticed from the event loop, with nothing read: the hang-up itself wakes the program.
 void TestSerialPortLibrary::closesWhenTheFarEndHangsUpBetweenCalls()
 {
+    QFETCH(QByteArray, unread);
     PseudoTerminal pty;
     Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    QTest::qWait(20);
+    pty.send(unread);
+    QTest::qWait(20);
 
     pty.hangUp();
     const double cpuBefore = processCpuMs();
@@ -550,6 +571,30 @@ void TestSerialPortLibrary::closesWhenTheFarEndHangsUpBetweenCalls()
     QVERIFY(!serial.isOpen());
     QVERIFY2(cpuMs < wallMs / 4,
              qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wallMs)));
+}
+
+// A receiver that talks between commands wakes nothing: no read of the line until the drain
+// asks, and then every byte is there.
+void TestSerialPortLibrary::bytesBetweenCallsWaitForTheDrain()
+{
+    PseudoTerminal pty;
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    Script chatter;
+    for (int n = 0; n < 20; ++n)
+        chatter << Step{10 * n, "*\r\n"};
+    Driver::terminalReads = 0;
+    Driver::countingTerminalReads = true;
+    {
+        const FarEnd receiver(pty, chatter);
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Driver::countingTerminalReads = false;
+    QCOMPARE(Driver::terminalReads, 0);
+    QVERIFY(serial.isOpen());
+    QCOMPARE(waitForReceived(serial, 60), int16_t(60));
 }
 
 void TestSerialPortLibrary::pausesOnlyAfterTheByteIsOnTheLine()
