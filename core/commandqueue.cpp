@@ -16,6 +16,8 @@ void CommandQueue::request(Request request, int mergeKey)
     if (m_running)
         return;
     m_running = true;
+    if (m_onStart)
+        m_onStart();
     while (!m_waiting.empty()) {
         Request next = std::move(m_waiting.front().run);
         m_waiting.pop_front();

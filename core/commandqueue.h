@@ -28,6 +28,9 @@ public:
     void discardWaiting() { m_waiting.clear(); }
     // How long the command under way has been running; 0 while none is.
     qint64 commandElapsedMs() const { return m_running ? m_commandClock.elapsed() : 0; }
+    // Runs when a command begins on a free line: from the event loop, whose events have just
+    // run, never behind another command.
+    void setStartHandler(std::function<void()> handler) { m_onStart = std::move(handler); }
     // Runs whenever the last waiting command is over and the line is free again.
     void setIdleHandler(std::function<void()> handler) { m_onIdle = std::move(handler); }
     // Runs after every command, the last one too, while the queue still counts as busy: the
@@ -50,6 +53,7 @@ private:
     bool m_running = false;
     std::deque<Waiting> m_waiting;
     QElapsedTimer m_commandClock;
+    std::function<void()> m_onStart;
     std::function<void()> m_onIdle;
     std::function<void()> m_afterEach;
     std::function<void()> m_eventRun;

@@ -26,6 +26,7 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
         m_values.append(property.start);
     connect(m_drainTimer, &QTimer::timeout, this, &ControlPanel::drainTick);
     m_drainTimer->start(DrainIntervalMs);
+    m_queue.setStartHandler([this] { m_serial.windowServed(); });
     m_queue.setIdleHandler([this] { commandsOver(); });
     m_queue.setAfterEachHandler([this] { m_view.takeWaitingInput(); });
     m_queue.setEventRun([this] { m_view.runEvents(); });

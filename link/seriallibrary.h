@@ -68,6 +68,9 @@ public:
     // which may wait seconds for an answer) gives up at once and fails. The next open
     // tries as ever.
     virtual void abandonOpening() {}
+    // The window's events ran just now: a command begins from the event loop. The first wait
+    // pass is then due an interval from now, not at the command's first wait.
+    virtual void windowServed() {}
 
     // How the READSTRING calls since the start have ended: with a line end from the receiver,
     // or when the read time-out passed first. The replies' contents are never looked at.

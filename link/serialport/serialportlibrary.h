@@ -40,6 +40,7 @@ public:
     void beginCommand() override { m_lineStalled = false; }
     void setWaitPass(std::function<void()> pass, int intervalMs) override;
     void abandonOpening() override { m_waitPass.abandonOpening(); }
+    void windowServed() override { m_waitPass.served(); }
     std::optional<OpenFailure> lastOpenFailure() const override;
     // The serial ports of this computer; on Linux also their stable names.
     QList<PortEntry> availablePorts() const override;

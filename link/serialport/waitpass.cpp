@@ -24,6 +24,12 @@ void WaitPass::runIfDue()
     m_sinceLast.start();
 }
 
+void WaitPass::served()
+{
+    if (m_pass && !m_running)
+        m_sinceLast.start();
+}
+
 int WaitPass::sliceMs(int maxMs) const
 {
     if (!m_pass || m_running || !m_sinceLast.isValid())

@@ -14,6 +14,10 @@ public:
 
     // Runs the pass when an interval has gone by since the last one.
     void runIfDue();
+    // The window's events ran just now, as they do before a command that begins from the
+    // event loop: the next pass is due an interval from now. A command whose replies come
+    // within the interval then runs no pass at all.
+    void served();
     // How long to wait, at most maxMs, before the next pass is due; maxMs when no pass is set.
     int sliceMs(int maxMs) const;
     // Blocks for that long, running the pass when due.

@@ -15,6 +15,7 @@ private slots:
     void betweenCommandsOnlyWhileOthersWait();
     void afterEveryCommandTheLastIncluded();
     void newerRequestWithTheSameKeyTakesItsPlace();
+    void startOnlyOnAFreeLine();
 };
 
 namespace {
@@ -140,6 +141,19 @@ void TestCommandQueue::newerRequestWithTheSameKeyTakesItsPlace()
         },
         0);
     QCOMPARE(log, (QStringList{"volume 59", "volume 58"}));
+}
+
+// The start handler tells that the event loop ran just before: only a command that finds the
+// line free begins there; those that waited begin behind another.
+void TestCommandQueue::startOnlyOnAFreeLine()
+{
+    Script script;
+    script.queue.setStartHandler([&] { script.log << "from the event loop"; });
+    script.request("run", {"slider", "tune"});
+    script.request("open");
+    QCOMPARE(script.log, (QStringList{"from the event loop", "run starts", "run ends",
+                                      "slider starts", "slider ends", "tune starts", "tune ends",
+                                      "from the event loop", "open starts", "open ends"}));
 }
 
 QTEST_APPLESS_MAIN(TestCommandQueue)

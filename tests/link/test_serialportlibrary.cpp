@@ -155,6 +155,7 @@ private slots:
     void closesWhenTheFarEndHangsUpBetweenCalls_data();
     void closesWhenTheFarEndHangsUpBetweenCalls();
     void bytesBetweenCallsWaitForTheDrain();
+    void noPassWhileTheReplyComesWithinTheInterval();
     void pausesOnlyAfterTheByteIsOnTheLine();
     void reopensWithoutClosingFirst_data();
     void reopensWithoutClosingFirst();
@@ -595,6 +596,27 @@ void TestSerialPortLibrary::bytesBetweenCallsWaitForTheDrain()
     QCOMPARE(Driver::terminalReads, 0);
     QVERIFY(serial.isOpen());
     QCOMPARE(waitForReceived(serial, 60), int16_t(60));
+}
+
+// A command that begins right after the window's events ran, and whose reply comes within the
+// pass interval, runs no pass: nothing can wait for one yet.
+void TestSerialPortLibrary::noPassWhileTheReplyComesWithinTheInterval()
+{
+    PseudoTerminal pty;
+    Library serial;
+    QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
+    int passes = 0;
+    // Long enough that a loaded machine's reply still comes within it.
+    serial.setWaitPass([&] { ++passes; }, 1000);
+    serial.windowServed();
+    {
+        const FarEnd receiver(pty, {{5, "OK\r"}});
+        serial.beginCommand();
+        serial.SENDBYTE('p');
+        serial.READSTRING();
+    }
+    QCOMPARE(serial.replyCounts().answered, quint64(1));
+    QCOMPARE(passes, 0);
 }
 
 void TestSerialPortLibrary::pausesOnlyAfterTheByteIsOnTheLine()

@@ -1,13 +1,16 @@
 #include "pseudoterminal.h"
 #include "serialportlibrary.h"
+#include "waitpass.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
 
 // The pass the program gives the serial library for its waits: it runs between the slices of
 // a wait, and never inside itself, though the pass (the window's event processing) may come
-// to wait on the line again.
+// to wait on the line again; at least every interval, and none due while the window's events
+// have only just run.
 class TestWaitPass : public QObject
 {
     Q_OBJECT
@@ -15,6 +18,8 @@ class TestWaitPass : public QObject
 private slots:
     void passNeverRunsInsideItself_data();
     void passNeverRunsInsideItself();
+    void firstWaitPassesAtOnce();
+    void noPassDueRightAfterTheWindowWasServed();
 };
 
 enum class Wait { Pause, Read };
@@ -56,6 +61,40 @@ void TestWaitPass::passNeverRunsInsideItself()
     // The pass still ran again after the wait inside it.
     QVERIFY2(passes >= 2, qPrintable(QString::number(passes)));
     QVERIFY(serial.isOpen());
+}
+
+namespace {
+
+// Long enough that the test's own steps never take it on a loaded machine.
+constexpr int IntervalMs = 400;
+
+} // namespace
+
+void TestWaitPass::firstWaitPassesAtOnce()
+{
+    int passes = 0;
+    WaitPass pass;
+    pass.set([&] { ++passes; }, IntervalMs);
+    pass.runIfDue();
+    QCOMPARE(passes, 1);
+    pass.runIfDue();
+    QCOMPARE(passes, 1);
+}
+
+void TestWaitPass::noPassDueRightAfterTheWindowWasServed()
+{
+    int passes = 0;
+    WaitPass pass;
+    pass.set([&] { ++passes; }, IntervalMs);
+    pass.served();
+    pass.runIfDue();
+    QCOMPARE(passes, 0);
+    // A wait cut at the pass that is due.
+    const int slice = pass.sliceMs(10 * IntervalMs);
+    QVERIFY2(slice > 0 && slice <= IntervalMs, qPrintable(QString::number(slice)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(IntervalMs + 50));
+    pass.runIfDue();
+    QCOMPARE(passes, 1);
 }
 
 QTEST_GUILESS_MAIN(TestWaitPass)
