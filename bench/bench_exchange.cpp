@@ -36,6 +36,11 @@ namespace {
 constexpr int WarmUps = 5;
 constexpr int ReadTimeoutMs = 300;
 constexpr double Goal = 1.5;
+// The window's pass inside a wait, as the panel sets it.
+constexpr int WindowPassIntervalMs = 15;
+constexpr int PassedExchanges = 50;
+// A user's steps come further apart than a pass interval.
+constexpr int BetweenStepsMs = 20;
 // The receiver's reply: "OK" CR.
 constexpr int ReplyBytesToLineEnd = 3;
 // The volume at 62.
@@ -157,6 +162,48 @@ void printSyscalls(const Exchange &exchange, const Samples &s, int exchanges)
     printCalls("least, byte by byte", least, 1);
 }
 
+// What the window's wait pass costs a slider change: the panel runs an event pass at least
+// every 15 ms of a wait, and a command that begins from the event loop marks the window as
+// just served. Without the mark (as the library did before it had one) the first wait after
+// the letter runs a pass, though nothing can wait yet. Printed: passes per exchange and the
+// mean time, each way. Goal: no pass in an exchange whose replies come within the interval.
+void measureWindowPasses(SerialPortLibrary &serial, ReceiverProtocol &protocol,
+                         const BenchLine &line)
+{
+    int passes = 0;
+    serial.setWaitPass(
+        [&] {
+            ++passes;
+            QCoreApplication::processEvents();
+        },
+        WindowPassIntervalMs);
+    std::printf("  Properties with the window's pass, %d exchanges %d ms apart:\n", PassedExchanges,
+                BetweenStepsMs);
+    for (const bool marked : {false, true}) {
+        passes = 0;
+        std::vector<double> us;
+        for (int i = 0; i < PassedExchanges; ++i) {
+            usleep(BetweenStepsMs * 1000);
+            QCoreApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            if (marked)
+                serial.windowServed();
+            protocol.sendProperty(PropertyNumber, PropertyValue);
+            us.push_back(timer.nsecsElapsed() / 1000.0);
+        }
+        const double perExchange = double(passes) / PassedExchanges;
+        // On a line with a latency timer the replies take longer than the interval.
+        const bool due = line.latencyMs == 0;
+        std::printf(
+            "    %-26s passes per exchange %.2f, mean %8.1f us%s\n",
+            marked ? "begun from the event loop" : "without the mark", perExchange, mean(us),
+            marked && due ? (perExchange == 0 ? "  goal 0: within goal" : "  goal 0: ABOVE GOAL")
+                          : "");
+    }
+    serial.setWaitPass({}, 0);
+}
+
 bool runLine(const BenchLine &line)
 {
     line.printHeading();
@@ -220,10 +267,11 @@ bool runLine(const BenchLine &line)
         for (int e = 0; e < 2; ++e)
             measure(exchanges[e], first, i < 0 ? discarded : samples[e]);
     }
+    measureWindowPasses(serial, protocol, line);
     serial.CLOSECOM();
     ::close(bare.fd);
 
-    const int expected = 2 * SideCount * (WarmUps + count);
+    const int expected = 2 * SideCount * (WarmUps + count) + 2 * PassedExchanges;
     sim.waitForCommands(expected, 2000);
     std::printf("%d exchanges of each kind per side after %d warm-ups; receiver replies at once; "
                 "times in microseconds\n",
@@ -257,6 +305,8 @@ int main(int argc, char **argv)
     bool sound = true;
     for (const BenchLine &line : chosenBenchLines(QCoreApplication::arguments()))
         sound = runLine(line) && sound;
-    std::printf("\ngoal: library / bare, ratio of the means at most %.2f\n", Goal);
+    std::printf("\ngoal: library / bare, ratio of the means at most %.2f; with the window's pass, "
+                "none in an exchange begun from the event loop whose replies come within %d ms\n",
+                Goal, WindowPassIntervalMs);
     return sound ? 0 : 1;
 }
