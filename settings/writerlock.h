@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,8 @@ private:
     static QString folderKey(const QString &path);
 
     int m_fd = -1;
+    // The lock file while this holds it.
+    QByteArray m_lockPath;
     bool m_held = false;
     QString m_holder;
 };

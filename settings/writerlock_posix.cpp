@@ -66,6 +66,16 @@ void noteHolder(int fd)
         const ssize_t written = ::pwrite(fd, line.constData(), size_t(line.size()), 0);
 }
 
+// Whether fd is still the file at path: one that its holder removed on letting go locks
+// nothing any more.
+bool isStillThere(int fd, const QByteArray &path)
+{
+    struct stat open = {};
+    struct stat named = {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 } // namespace
 
 QString WriterLock::folderKey(const QString &path)
@@ -88,9 +98,20 @@ WriterLock::WriterLock(const QString &path, const std::function<bool()> &giveUp)
     }
     const QDeadlineTimer deadline(WaitMs);
     int error = 0;
+    const QByteArray name = QFile::encodeName(lockPath);
     for (;;) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!isStillThere(m_fd, name)) {
+                ::close(m_fd);
+                m_fd = openLockFile(lockPath);
+                if (m_fd < 0) {
+                    m_held = true;
+                    return;
+                }
+                continue;
+            }
             m_held = true;
+            m_lockPath = name;
             noteHolder(m_fd);
             return;
         }
@@ -109,9 +130,15 @@ WriterLock::WriterLock(const QString &path, const std::function<bool()> &giveUp)
     m_fd = -1;
 }
 
+// Removed while still held, so that no lock files pile up: whoever waits on the removed
+// file finds it gone once it has the lock, and opens the name anew.
 void WriterLock::release()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        if (!m_lockPath.isEmpty())
+            ::unlink(m_lockPath.constData());
         ::close(m_fd);
+    }
     m_fd = -1;
+    m_lockPath.clear();
 }

@@ -447,7 +447,9 @@ void TestStoredFile::exitSaveWaitsForAnotherWriter()
 
     const QString lockFile = WriterLock::lockFilePath(path);
     QVERIFY(!lockFile.isEmpty());
-    QVERIFY(QDir().mkpath(QFileInfo(lockFile).path()));
+    QVERIFY(QDir().mkpath(QFileInfo(QFileInfo(lockFile).path()).path()));
+    QDir().mkdir(QFileInfo(lockFile).path(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const bool letsGo = other == OtherWriter::LetsGoWithinTheWait;
     const int holdSeconds = letsGo ? 1 : WriterLock::WaitMs / 1000 + 3;
     // The holder's pid and name, as the program that takes the lock writes them.
