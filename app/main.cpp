@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,10 +33,15 @@ int main(int argc, char *argv[])
     installQtTranslations();
     QApplication::setDesktopFileName(CommandLine::ProgramName);
     // Every size the build drew into the resources; QIcon reads each one's size from its file.
-    QIcon icon;
-    for (const QFileInfo &file : QDir(":/icons").entryInfoList({"trelmo-radio-*.png"}))
-        icon.addFile(file.filePath());
-    QApplication::setWindowIcon(icon);
+    // The window system's copy of the icon needs every size decoded, which the window need not
+    // wait for: it is set from the event loop, once the window is up (or while a box shown
+    // before it waits).
+    QTimer::singleShot(0, [] {
+        QIcon icon;
+        for (const QFileInfo &file : QDir(":/icons").entryInfoList({"trelmo-radio-*.png"}))
+            icon.addFile(file.filePath());
+        QApplication::setWindowIcon(icon);
+    });
     QString error;
     const std::optional<QString> folder =
         CommandLine::settingsFolder(QApplication::arguments(), &error);
