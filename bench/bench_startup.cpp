@@ -97,7 +97,8 @@ int writeWidgetList(const QString &path, const QString &folder)
 std::unique_ptr<QProcess> startXvfb()
 {
     auto xvfb = std::make_unique<QProcess>();
-    xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It tells of every display number it found taken on its way to a free one.
+    xvfb->setStandardErrorFile(QProcess::nullDevice());
     xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     if (!xvfb->waitForStarted(5000))
         return nullptr;
