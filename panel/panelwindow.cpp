@@ -10,6 +10,7 @@
 #include "receiverproperties.h"
 #include "sliderrows.h"
 #include "slotgrid.h"
+#include "textbox.h"
 #include "tooltips.h"
 #include "windowlayout.h"
 #include "windowwaitpass.h"
@@ -88,7 +89,8 @@ void PanelWindow::buildWindow()
     m_openButton->setGeometry(WindowLayout::OpenButton.pixels());
     m_openButton->setAccessibleName(AccessibleNames::openButton());
     connect(m_openButton, &QPushButton::clicked, this, [this] { m_panel.pressOpen(); });
-    m_portBox = new QLineEdit("COM1", this);
+    m_portBox = new TextBox(this);
+    m_portBox->setText("COM1");
     m_portBox->setObjectName(WindowLayout::PortBoxName);
     m_portBox->setGeometry(WindowLayout::PortBox.pixels());
     m_portBox->setAccessibleName(AccessibleNames::portBox());

@@ -21,7 +21,7 @@ public:
 
 } // namespace
 
-SlotBox::SlotBox(QWidget *parent) : QLineEdit(parent)
+SlotBox::SlotBox(QWidget *parent) : TextBox(parent)
 {
     setValidator(new BlankControlCharacters(this));
     // A text set from outside (the station file, a front end) leaves the cursor at its end.
@@ -33,6 +33,6 @@ SlotBox::SlotBox(QWidget *parent) : QLineEdit(parent)
 
 void SlotBox::focusOutEvent(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
+    TextBox::focusOutEvent(event);
     setCursorPosition(0);
 }

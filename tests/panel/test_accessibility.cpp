@@ -29,6 +29,8 @@ private slots:
     void settingAValueIsAKeyStep_data();
     void settingAValueIsAKeyStep();
     void focusIsMarkedOnEveryControl();
+    void textQueriesEndAtEveryOffset_data();
+    void textQueriesEndAtEveryOffset();
     void coloursThatMeanSomethingStandOut_data();
     void coloursThatMeanSomethingStandOut();
 };
@@ -367,6 +369,43 @@ void TestAccessibility::coloursThatMeanSomethingStandOut()
     QApplication::setPalette(before);
     QVERIFY2(textRatio >= 4.5, qPrintable(QString::number(textRatio)));
     QVERIFY2(markRatio >= 3, qPrintable(QString::number(markRatio)));
+}
+
+void TestAccessibility::textQueriesEndAtEveryOffset_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a path") << "/dev/ttyUSB0";
+    QTest::newRow("a blank first") << " COM1";
+    QTest::newRow("a name") << "ttyS0";
+    QTest::newRow("punctuation alone") << "--";
+}
+
+// A screen reader asks for the character, word or sentence at, before and after any offset,
+// also one past the end of a text that has just changed: every answer comes, within the
+// text, whatever the port box holds.
+void TestAccessibility::textQueriesEndAtEveryOffset()
+{
+    QFETCH(QString, text);
+    PanelFixture panel;
+    panel.start();
+    panel.window->portBox()->setText(text);
+    QAccessibleTextInterface *reader = accessibleOf(panel.window->portBox())->textInterface();
+    QVERIFY(reader);
+    QStringList answers;
+    for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
+        for (int offset = -2; offset <= text.size() + 2; ++offset) {
+            int start = 0;
+            int end = 0;
+            for (const QString &found : {reader->textAtOffset(offset, boundary, &start, &end),
+                                         reader->textBeforeOffset(offset, boundary, &start, &end),
+                                         reader->textAfterOffset(offset, boundary, &start, &end)}) {
+                if (!text.contains(found))
+                    answers << QString("%1 at %2: %3").arg(boundary).arg(offset).arg(found);
+            }
+        }
+    }
+    QCOMPARE(answers, QStringList());
 }
 
 QTEST_MAIN(TestAccessibility)
