@@ -5,8 +5,8 @@
 
 // Where the slider row of one receiver property stands and what its controls are named: the
 // volume row on the window itself, then the rows of each band's frame, top to bottom in the
-// order of their property numbers. The table is keyed by the property; that every property
-// has its row, in its group, is checked as the panel is compiled.
+// order of the property table. The table is keyed by the property; that every property has
+// its row, at its place and in its group, is checked as the panel is compiled.
 struct SliderRow
 {
     int property;
