@@ -1,6 +1,7 @@
 #include "await.h"
 #include "batchinput.h"
 #include "pseudoterminal.h"
+#include "receiverproperties.h"
 #include "replyorder.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
@@ -238,7 +239,8 @@ void TestCtl::setRefusesBadUsage_data()
     QTest::newRow("unknown property")
         << QStringList{"set", "fm.volume", "3"} << QByteArray("there is no property \"fm.volume\"");
     QTest::newRow("number beyond the table")
-        << QStringList{"set", "17", "3"} << QByteArray("there is no property \"17\"");
+        << QStringList{"set", QString::number(ReceiverProperties::Count), "3"}
+        << "there is no property \"" + QByteArray::number(ReceiverProperties::Count) + '"';
     QTest::newRow("above the range") << QStringList{"set", "volume", "64"}
                                      << QByteArray("volume takes a whole number from 0 to 63");
     QTest::newRow("option-like value below the range")

@@ -52,7 +52,7 @@ void TestCtlParts::propertyNames_data()
     QTest::newRow("any case") << "FM.Stereo" << 2;
     QTest::newRow("by number") << "13" << 13;
     QTest::newRow("leading zero") << "07" << 7;
-    QTest::newRow("number beyond") << "17" << -1;
+    QTest::newRow("number beyond") << QString::number(ReceiverProperties::Count) << -1;
     QTest::newRow("negative") << "-1" << -1;
     QTest::newRow("caption alone") << "filter" << -1;
     QTest::newRow("blank") << "fm.mute rate" << -1;
@@ -71,8 +71,10 @@ void TestCtlParts::everyPropertyHasOneName()
     const QStringList names = PropertyNames::all();
     QCOMPARE(names.size(), ReceiverProperties::Count);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), ReceiverProperties::Count);
-    for (int number = 0; number < ReceiverProperties::Count; ++number)
-        QCOMPARE(PropertyNames::numberOf(names.at(number)).value_or(-1), number);
+    // In the table's order, each naming its row's property.
+    for (int place = 0; place < ReceiverProperties::Count; ++place)
+        QCOMPARE(PropertyNames::numberOf(names.at(place)).value_or(-1),
+                 ReceiverProperties::All.at(place).number);
 }
 
 void TestCtlParts::csvRecords_data()

@@ -74,8 +74,9 @@ void TestAccessibility::everyControlHasItsOwnName()
     QHash<QString, QString> owners;
     QStringList faults;
     const QList<QWidget *> reachable = controls(panel);
-    // 80 slot boxes, 40 tune buttons, 2 "Memory", 17 sliders, the port box and "Open".
-    QCOMPARE(reachable.size(), 80 + 40 + 2 + 17 + 2);
+    // Two boxes a slot and its tune button in each band, "Memory" in each, a slider a
+    // property, the port box and "Open".
+    QCOMPARE(reachable.size(), 2 * (SlotCount * 3 + 1) + ReceiverProperties::Count + 2);
     for (QWidget *widget : reachable) {
         const QString control =
             widget->objectName() + '(' + widget->property("index").toString() + ')';

@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "receiverproperties.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -77,8 +78,9 @@ void TestHints::everyControlHasAHint()
         if (widget->toolTip().isEmpty())
             without << widget->objectName() + ' ' + widget->property("index").toString();
     }
-    // 80 slot boxes, 40 tune buttons, 2 "Memory", 17 sliders, the port box and "Open".
-    QCOMPARE(controls, 80 + 40 + 2 + 17 + 2);
+    // Two boxes a slot and its tune button in each band, "Memory" in each, a slider a
+    // property, the port box and "Open".
+    QCOMPARE(controls, 2 * (SlotCount * 3 + 1) + ReceiverProperties::Count + 2);
     QCOMPARE(without, QStringList());
 }
 

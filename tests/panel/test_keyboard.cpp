@@ -1,5 +1,6 @@
 #include "announcer.h"
 #include "panelfixture.h"
+#include "propertynames.h"
 #include "receiverproperties.h"
 
 #include <QAbstractItemView>
@@ -63,7 +64,35 @@ QString nameOf(const QWidget *widget)
     return widget->objectName() + (index.isValid() ? '(' + index.toString() + ')' : QString());
 }
 
+// How many presses of Tab lead from "Open" to a property's slider: the port box, then the
+// volume; each band's rows of two boxes, its "kHz" buttons and "Memory", then its sliders.
+struct Tabs
+{
+    int property;
+    int count;
+};
+
+Tabs tabsTo(const char *name)
+{
+    const std::optional<int> property = PropertyNames::numberOf(QLatin1String(name));
+    if (!property)
+        qFatal("no property %s", name);
+    const ReceiverProperty::Group group = ReceiverProperties::groupOf(*property);
+    constexpr int volume = 2;
+    // From a band's last slider before it: its boxes, "kHz" buttons and "Memory".
+    constexpr int band = SlotCount * 3 + 1;
+    const int firstFm = volume + band + 1;
+    const int lastFm = firstFm + ReceiverProperties::countOf(ReceiverProperty::Group::FM) - 1;
+    const int firstAm = lastFm + band + 1;
+    const int first = group == ReceiverProperty::Group::Volume ? volume
+                      : group == ReceiverProperty::Group::FM   ? firstFm
+                                                               : firstAm;
+    return {*property, first + ReceiverProperties::rowInGroup(*property)};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Tabs)
 
 void TestKeyboard::tabReachesEveryControlInOrder()
 {
@@ -80,9 +109,12 @@ void TestKeyboard::tabReachesEveryControlInOrder()
         for (int index = 0; index < SlotCount; ++index)
             order << grid.tuneButton(index);
         order << window.memoryButton(band);
-        for (int property = band == Band::FM ? 1 : 9, last = property + 7; property <= last;
-             ++property)
-            order << window.slider(property);
+        // The band's sliders, top to bottom.
+        for (const ReceiverProperty &property : ReceiverProperties::All) {
+            if (property.group ==
+                (band == Band::FM ? ReceiverProperty::Group::FM : ReceiverProperty::Group::AM))
+                order << window.slider(property.number);
+        }
     }
     QStringList expected;
     for (const QWidget *widget : std::as_const(order))
@@ -101,41 +133,38 @@ void TestKeyboard::tabReachesEveryControlInOrder()
 
 void TestKeyboard::keysOnTheFocusedSlider_data()
 {
-    QTest::addColumn<int>("tabs");
+    QTest::addColumn<Tabs>("tabs");
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("property");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("caption");
-    // From "Open": the port box, then the volume; 20 FM rows of two, 20 "kHz" buttons and
-    // "Memory" lead to the first FM slider.
-    const int volume = 2;
-    const int firstFm = volume + 20 * 3 + 2;
-    const int filter = firstFm + 8 + 20 * 3 + 2;
-    QTest::newRow("volume Left") << volume << int(Qt::Key_Left) << 0 << 62 << " 62 dB";
-    QTest::newRow("volume Down") << volume << int(Qt::Key_Down) << 0 << 62 << " 62 dB";
-    QTest::newRow("volume Page Down") << volume << int(Qt::Key_PageDown) << 0 << 62 << " 62 dB";
-    QTest::newRow("volume Home") << volume << int(Qt::Key_Home) << 0 << 0 << " 0 dB";
-    QTest::newRow("Deemphasis Home") << firstFm << int(Qt::Key_Home) << 1 << 0 << " 0";
-    QTest::newRow("Stereo Up") << firstFm + 1 << int(Qt::Key_Up) << 2 << 50 << " 50 dBuV";
-    QTest::newRow("Stereo Right") << firstFm + 1 << int(Qt::Key_Right) << 2 << 50 << " 50 dBuV";
-    QTest::newRow("Stereo Page Up") << firstFm + 1 << int(Qt::Key_PageUp) << 2 << 50 << " 50 dBuV";
-    QTest::newRow("Mute Rate End") << firstFm + 3 << int(Qt::Key_End) << 4 << 100 << " 100 dB/s";
-    QTest::newRow("Filter Right") << filter << int(Qt::Key_Right) << 10 << 2 << "3 kHz";
-    QTest::newRow("Filter End") << filter << int(Qt::Key_End) << 10 << 0 << "6 kHz";
-    QTest::newRow("Filter Home") << filter << int(Qt::Key_Home) << 10 << 4 << "1 kHz";
+    QTest::newRow("volume Left") << tabsTo("volume") << int(Qt::Key_Left) << 62 << " 62 dB";
+    QTest::newRow("volume Down") << tabsTo("volume") << int(Qt::Key_Down) << 62 << " 62 dB";
+    QTest::newRow("volume Page Down")
+        << tabsTo("volume") << int(Qt::Key_PageDown) << 62 << " 62 dB";
+    QTest::newRow("volume Home") << tabsTo("volume") << int(Qt::Key_Home) << 0 << " 0 dB";
+    QTest::newRow("Deemphasis Home") << tabsTo("fm.deemphasis") << int(Qt::Key_Home) << 0 << " 0";
+    QTest::newRow("Stereo Up") << tabsTo("fm.stereo") << int(Qt::Key_Up) << 50 << " 50 dBuV";
+    QTest::newRow("Stereo Right") << tabsTo("fm.stereo") << int(Qt::Key_Right) << 50 << " 50 dBuV";
+    QTest::newRow("Stereo Page Up")
+        << tabsTo("fm.stereo") << int(Qt::Key_PageUp) << 50 << " 50 dBuV";
+    QTest::newRow("Mute Rate End")
+        << tabsTo("fm.mute-rate") << int(Qt::Key_End) << 100 << " 100 dB/s";
+    QTest::newRow("Filter Right") << tabsTo("am.filter") << int(Qt::Key_Right) << 2 << "3 kHz";
+    QTest::newRow("Filter End") << tabsTo("am.filter") << int(Qt::Key_End) << 0 << "6 kHz";
+    QTest::newRow("Filter Home") << tabsTo("am.filter") << int(Qt::Key_Home) << 4 << "1 kHz";
 }
 
 void TestKeyboard::keysOnTheFocusedSlider()
 {
-    QFETCH(int, tabs);
+    QFETCH(Tabs, tabs);
     QFETCH(int, key);
-    QFETCH(int, property);
     QFETCH(int, value);
+    const int property = tabs.property;
     QFETCH(QString, caption);
     PanelFixture panel;
     panel.start();
     QVERIFY(panel.showActive());
-    pressTab(tabs);
+    pressTab(tabs.count);
     QCOMPARE(focused(), panel.window->slider(property));
     QTest::keyClick(keyboard(), Qt::Key(key));
     QCOMPARE(panel.serial.stream(), propertyStream(property, value));
