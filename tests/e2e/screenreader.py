@@ -4,7 +4,8 @@ range, and a value set through the accessibility interface sends the receiver th
 a key on the slider sends. Run by test_screenreader.sh, which starts the panel and the buses.
 
 Environment: TRELMO_PANEL_PID (the panel's process), TRELMO_RECEIVER_BYTES (the simulated
-receiver's byte log: one "microseconds value" line per received byte)."""
+receiver's byte log: one "microseconds value" line per received byte), TRELMO_PROPERTY_TABLE
+(the program that prints the sliders' table)."""
 
 import os
 import subprocess
@@ -20,25 +21,15 @@ WINDOW_TITLE = "Kelvane Trelmo-Radio"
 PATIENCE = 20.0
 
 # name, property number, value at the left end, at the right end, at start: the numbers the
-# value label shows (the AM filter's bandwidth in kHz)
+# value label shows (the AM filter's bandwidth in kHz), from the program's own table
 SLIDERS = [
-    ("Volume", 0, 0, 63, 63),
-    ("FM Deemphasis", 1, 0, 2, 2),
-    ("FM Stereo", 2, 0, 80, 49),
-    ("FM Mono", 3, 0, 80, 30),
-    ("FM Mute Rate", 4, 0, 100, 64),
-    ("FM Mute Max", 5, 0, 32, 16),
-    ("FM Mute SNR", 6, 0, 25, 4),
-    ("FM Seek SNR", 7, 0, 20, 3),
-    ("FM Seek RSSI", 8, 0, 60, 20),
-    ("AM Deemphasis", 9, 0, 1, 0),
-    ("AM Filter", 10, 1, 6, 2),
-    ("AM Mute Rate", 11, 4, 100, 64),
-    ("AM Mute Slope", 12, 0, 6, 2),
-    ("AM Mute Max", 13, 0, 32, 16),
-    ("AM Mute SNR", 14, 0, 20, 5),
-    ("AM Seek SNR", 15, 1, 15, 5),
-    ("AM Seek RSSI", 16, 0, 60, 25),
+    (name, int(prop), int(left), int(right), int(start))
+    for name, prop, left, right, start in (
+        line.split("\t")
+        for line in subprocess.run(
+            [os.environ["TRELMO_PROPERTY_TABLE"]], check=True, capture_output=True, text=True
+        ).stdout.splitlines()
+    )
 ]
 
 # slider, value set through the accessibility interface, the key that sends the same, the

@@ -75,7 +75,7 @@ panel_pid=$!
 
 status=0
 TRELMO_RECEIVER_BYTES="$work/bytes" TRELMO_PANEL_PID="$panel_pid" \
-    /usr/bin/python3 "$top/tests/e2e/screenreader.py" || status=$?
+    TRELMO_PROPERTY_TABLE="$build/tests/property-table" /usr/bin/python3 "$top/tests/e2e/screenreader.py" || status=$?
 [ "$status" -eq 0 ] || fail "the screen reader's view of the window is wrong (above)"
 grep -q "COM Interface Error" "$work/panel.log" && fail "the panel did not open the receiver"
 echo "PASS: every control named, every slider's value and range, values set as keys set them"
