@@ -84,6 +84,8 @@ void ControlPanel::runStartUp(const std::optional<QString> &portName)
     m_view.setPortBoxText(m_portName);
     openPort(m_portName);
     readStationFile();
+    m_stationFile.tellLeftOverCopies();
+    m_portFile.tellLeftOverCopies();
 }
 
 void ControlPanel::pressOpen()

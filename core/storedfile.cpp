@@ -66,6 +66,20 @@ void StoredFile::saveAtExit(const QString &folder, const Contents &contents)
     askAndSave(folder, unreadable ? Doubt::UnreadableAtStart : Doubt::ChangedOnDisk, contents);
 }
 
+void StoredFile::tellLeftOverCopies()
+{
+    QStringList copies = FileReplacement::takeLeftOverCopies(m_fileName);
+    if (copies.isEmpty())
+        return;
+    for (QString &copy : copies)
+        copy = QDir::toNativeSeparators(copy);
+    m_view.tellUser(tr("A save of %1 did not end: the program or the computer stopped while it "
+                       "was writing the file. The file as it was before that save is kept in\n"
+                       "  %2\n"
+                       "If what the panel shows of the %3 is not right, take it from there.")
+                        .arg(m_fileName, copies.join(QStringLiteral("\n  ")), m_what));
+}
+
 void StoredFile::askAndSave(const QString &folder, Doubt doubt, const Contents &contents)
 {
     const QStringList answers{tr("Overwrite"), tr("Save as..."), tr("Keep the file on disk")};

@@ -44,6 +44,9 @@ public:
     void noteRead(const FileSnapshot &snapshot) { m_read = snapshot; }
 
     void saveAtExit(const QString &folder, const Contents &contents);
+    // Tells the user of the recovery copies that saves of the file which did not end (the
+    // program or the computer stopped while writing it in place) have left, once each.
+    void tellLeftOverCopies();
 
     // The answers of the question asked when the file on disk is not what the panel read.
     enum Answer { Overwrite, SaveElsewhere, KeepFileOnDisk };

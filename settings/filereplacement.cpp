@@ -79,6 +79,45 @@ bool writeAll(QSaveFile &file, const QByteArray &bytes)
 
 namespace FileReplacement {
 
+namespace {
+
+// The recovery copies of files named fileName, newest first.
+QFileInfoList recoveryCopies(const QString &fileName)
+{
+    QString error;
+    const std::optional<QString> folder = recoveryFolder(&error);
+    if (!folder)
+        return {};
+    return QDir(*folder).entryInfoList({fileName + QStringLiteral("-*")},
+                                       QDir::Files | QDir::Hidden, QDir::Time);
+}
+
+} // namespace
+
+void keepNewestRecoveryCopies(const QString &fileName)
+{
+    const QFileInfoList copies = recoveryCopies(fileName);
+    for (qsizetype i = RecoveryCopiesKept; i < copies.size(); ++i)
+        QFile::remove(copies.at(i).filePath());
+}
+
+QString keptCopy(const QString &inProgress)
+{
+    QString kept = inProgress;
+    kept.chop(qsizetype(qstrlen(InProgress)));
+    return QFile::rename(inProgress, kept) ? kept : inProgress;
+}
+
+QStringList takeLeftOverCopies(const QString &fileName)
+{
+    QStringList left;
+    for (const QFileInfo &copy : recoveryCopies(fileName)) {
+        if (copy.fileName().endsWith(QLatin1String(InProgress)))
+            left << keptCopy(copy.filePath());
+    }
+    return left;
+}
+
 void matchOriginal(const QString &copy, const QString &original)
 {
     const QFileInfo old(original);

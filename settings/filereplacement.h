@@ -25,6 +25,20 @@ bool writeToOutput(int fd, const QByteArray &bytes, QString *error);
 // *error, when it cannot be made.
 std::optional<QString> recoveryFolder(QString *error);
 
+// A recovery copy is made under a name that ends in InProgress and loses that ending only
+// when the user has been told of it: one left with it is from a save that did not end.
+inline constexpr const char *InProgress = ".saving";
+// Of the recovery copies of files named fileName, only the newest this many are kept.
+inline constexpr int RecoveryCopiesKept = 5;
+
+// Removes all but the newest RecoveryCopiesKept recovery copies of files named fileName.
+void keepNewestRecoveryCopies(const QString &fileName);
+// The recovery copies of files named fileName that saves which did not end have left, each
+// under the name it keeps from now on; each is found once.
+QStringList takeLeftOverCopies(const QString &fileName);
+// The recovery copy at inProgress, told of: its path from now on.
+QString keptCopy(const QString &inProgress);
+
 // Gives the new file at copy the mode, owner and group of the regular file at original, as far
 // as the system lets this user, so that a copy is never readable by more users than the file
 // it copies; its owner may always read and write it.

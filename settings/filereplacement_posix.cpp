@@ -73,9 +73,12 @@ std::optional<QString> keepRecoveryCopy(const QString &path, const QByteArray &b
     const QString &folder = *recovery;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString base = QFileInfo(path).fileName() + QLatin1Char('-') + stamp;
+    FileReplacement::keepNewestRecoveryCopies(QFileInfo(path).fileName());
     for (int attempt = 1; attempt < 1000; ++attempt) {
-        const QString copy = QDir(folder).filePath(
-            attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt));
+        const QString copy =
+            QDir(folder).filePath(
+                (attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt))) +
+            QLatin1String(FileReplacement::InProgress);
         const int fd = ::open(QFile::encodeName(copy).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
@@ -134,7 +137,7 @@ bool SaveSystem::writeInPlace(const QString &path, const QByteArray &bytes, QStr
                     unchanged());
         return false;
     }
-    const QString &copy = *kept;
+    const QString copy = *kept;
     const int writeError = putWhole(fd, bytes);
     // The old bytes fit where they were: the file's blocks are still its own.
     const bool restored = writeError && putWhole(fd, *old) == 0;
@@ -149,7 +152,7 @@ bool SaveSystem::writeInPlace(const QString &path, const QByteArray &bytes, QStr
     *error = failure(systemError(writeError ? writeError : closeError),
                      QStringLiteral("The file may be incomplete; the file as it was before is "
                                     "kept in %1.")
-                         .arg(QDir::toNativeSeparators(copy)));
+                         .arg(QDir::toNativeSeparators(FileReplacement::keptCopy(copy))));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "controlpanel.h"
 #include "fakepanelview.h"
+#include "filereplacement.h"
 #include "storedfile.h"
 #include "unprivileged.h"
 #include "userfolders.h"
@@ -36,6 +37,8 @@ private slots:
     void followUpSaysWhereItWent();
     void conflictCopiesKeepTheFilesMode_data();
     void conflictCopiesKeepTheFilesMode();
+    void leftOverCopiesAreTold();
+    void recoveryCopiesDoNotPileUp();
     void overwriteKeepsTheFileOnDisk_data();
     void overwriteKeepsTheFileOnDisk();
 };
@@ -706,6 +709,75 @@ void TestStoredFile::conflictCopiesKeepTheFilesMode()
     QCOMPARE(copy.st_mode & 07777, original.st_mode & 07777);
     QCOMPARE(copy.st_uid, original.st_uid);
     QCOMPARE(copy.st_gid, original.st_gid);
+}
+
+namespace {
+
+// The user's cache folder in a folder of the test's own while it lives.
+struct CacheFolder
+{
+    CacheFolder() : before(qgetenv("XDG_CACHE_HOME"))
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path()));
+    }
+    ~CacheFolder() { qputenv("XDG_CACHE_HOME", before); }
+    QString recovery() const { return dir.filePath(u"trelmo-radio/recovery"_s); }
+
+    QTemporaryDir dir;
+    QByteArray before;
+};
+
+} // namespace
+
+// A save killed while it wrote a file in place leaves the recovery copy: the next start says
+// where it is, once; copies the user was told of when their save failed are not told again.
+void TestStoredFile::leftOverCopiesAreTold()
+{
+    const CacheFolder cache;
+    QVERIFY(QDir().mkpath(cache.recovery()));
+    const QString left = cache.recovery() + u"/Trelmofreq.ini-20270101-120000"_s;
+    const QString told = cache.recovery() + u"/Trelmofreq.ini-20261231-120000"_s;
+    QVERIFY(putFile(left + QLatin1String(FileReplacement::InProgress), Original));
+    QVERIFY(putFile(told, Original));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        Panel p(dir.path());
+        p.panel.startUp();
+        const QStringList messages = p.serial.callsOf("message");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(u"message A save of Trelmofreq.ini did not end"_s),
+                 qPrintable(messages.first()));
+        const QString text = p.view.texts.first();
+        QVERIFY2(text.contains(u"\n  "_s + QDir::toNativeSeparators(left) + u'\n'),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(told), qPrintable(text));
+        QCOMPARE(fileBytes(left), Original);
+    }
+    Panel again(dir.path());
+    again.panel.startUp();
+    QCOMPARE(again.serial.callsOf("message"), QStringList());
+}
+
+// Only the newest few copies of a file stay, whatever is left over; other files' stay too.
+void TestStoredFile::recoveryCopiesDoNotPileUp()
+{
+    const CacheFolder cache;
+    QVERIFY(QDir().mkpath(cache.recovery()));
+    QStringList copies;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    for (int i = 0; i < 11; ++i) {
+        const QString name = u"Trelmofreq.ini-20270101-1200%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        QFile copy(cache.recovery() + u'/' + name);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QVERIFY(copy.setFileTime(start.addSecs(i), QFileDevice::FileModificationTime));
+        copies << name;
+    }
+    QVERIFY(putFile(cache.recovery() + u"/COM.ini-20200101-000000"_s, OriginalPort));
+    FileReplacement::keepNewestRecoveryCopies(u"Trelmofreq.ini"_s);
+    QStringList kept = QDir(cache.recovery()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(kept.takeFirst(), u"COM.ini-20200101-000000"_s);
+    QCOMPARE(kept, copies.mid(copies.size() - FileReplacement::RecoveryCopiesKept));
 }
 
 QTEST_GUILESS_MAIN(TestStoredFile)
