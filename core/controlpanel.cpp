@@ -31,11 +31,16 @@ ControlPanel::ControlPanel(SerialLibrary &serial, PanelView &view, const QString
     m_queue.setAfterEachHandler([this] { m_view.takeWaitingInput(); });
     m_queue.setEventRun([this] { m_view.runEvents(); });
     m_serial.setWaitPass([this] { waitPass(); }, WaitPassIntervalMs);
+    m_serial.setLostHandler([this] {
+        if (m_portOpened && !m_serial.isOpen())
+            setPortState(PortState::Gone);
+    });
 }
 
 ControlPanel::~ControlPanel()
 {
     m_serial.setWaitPass({}, 0);
+    m_serial.setLostHandler({});
 }
 
 // Inside a wait of a command: the window repaints and answers the window system, nothing of

@@ -71,6 +71,10 @@ public:
     // The window's events ran just now: a command begins from the event loop. The first wait
     // pass is then due an interval from now, not at the command's first wait.
     virtual void windowServed() {}
+    // Runs from the event loop when the system takes the port away between commands and the
+    // library notices it there (a hang-up), so that the window can say so at once; a library
+    // that notices only at its next routine may leave it uncalled.
+    virtual void setLostHandler(std::function<void()> /*handler*/) {}
 
     // How the READSTRING calls since the start have ended: with a line end from the receiver,
     // or when the read time-out passed first. The replies' contents are never looked at.

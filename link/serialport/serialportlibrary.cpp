@@ -67,7 +67,10 @@ bool SerialPortLibrary::openTransport(const ConnectString &settings, int network
     if (settings.network)
         m_transport = std::make_unique<NetworkTransport>(m_waitPass, networkTimeoutMs);
     else
-        m_transport = std::make_unique<SerialTransport>(m_waitPass);
+        m_transport = std::make_unique<SerialTransport>(m_waitPass, [this] {
+            if (m_onLost)
+                m_onLost();
+        });
     if (!m_transport->open(settings, failure))
         return false;
     m_lastLook.invalidate();

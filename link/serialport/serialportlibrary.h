@@ -41,6 +41,7 @@ public:
     void setWaitPass(std::function<void()> pass, int intervalMs) override;
     void abandonOpening() override { m_waitPass.abandonOpening(); }
     void windowServed() override { m_waitPass.served(); }
+    void setLostHandler(std::function<void()> handler) override { m_onLost = std::move(handler); }
     std::optional<OpenFailure> lastOpenFailure() const override;
     // The serial ports of this computer; on Linux also their stable names.
     QList<PortEntry> availablePorts() const override;
@@ -93,6 +94,7 @@ private:
     bool m_identityTaken = false;
     Healing m_healing;
     PortSystem m_portSystem;
+    std::function<void()> m_onLost;
     QTimer m_identityTimer;
     // Since the port went away.
     std::optional<GonePortSearch> m_search;

@@ -29,7 +29,8 @@ QSerialPort::Parity parityOf(ConnectString::Parity parity)
 
 } // namespace
 
-SerialTransport::SerialTransport(WaitPass &waitPass) : m_waitPass(waitPass)
+SerialTransport::SerialTransport(WaitPass &waitPass, std::function<void()> onHangUp)
+    : m_waitPass(waitPass), m_onHangUp(std::move(onHangUp))
 {
     // Between the routines the event loop reads the port. After a hang-up Qt reports a read
     // error there on every pass of the loop, which would keep it busy until the next routine
@@ -89,7 +90,12 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
         // An adapter that holds received bytes for its latency timer would hold up every
         // reply that long; a driver that cannot do without it refuses, and that is fine.
         m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));
-        if (m_hangupWatch.watch(int(m_port.handle()), [this] { close(); })) {
+        const auto hungUp = [this] {
+            close();
+            if (m_onHangUp)
+                m_onHangUp();
+        };
+        if (m_hangupWatch.watch(int(m_port.handle()), hungUp)) {
             for (QSocketNotifier *watch : m_port.findChildren<QSocketNotifier *>()) {
                 if (watch->type() == QSocketNotifier::Read)
                     m_byteWatch = watch;

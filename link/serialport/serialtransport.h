@@ -15,7 +15,8 @@
 class SerialTransport : public Transport
 {
 public:
-    explicit SerialTransport(WaitPass &waitPass);
+    // onHangUp runs from the event loop when the port hangs up between calls.
+    SerialTransport(WaitPass &waitPass, std::function<void()> onHangUp);
     ~SerialTransport() override;
 
     bool open(const ConnectString &settings, OpenFailure &failure) override;
@@ -40,4 +41,5 @@ private:
     // QSerialPort's own watch for arriving bytes, off while the hang-up watch serves.
     QPointer<QSocketNotifier> m_byteWatch;
     bool m_lowLatencyAsked = false;
+    std::function<void()> m_onHangUp;
 };

@@ -25,6 +25,7 @@ private slots:
     void followsAStableName_data();
     void followsAStableName();
     void anotherProgramsTerminalIsNotTaken();
+    void hangUpIsShownWithoutTheDrain();
 };
 
 namespace {
@@ -208,6 +209,22 @@ void TestHealing::anotherProgramsTerminalIsNotTaken()
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(panel.gone());
     QVERIFY(panel.second.receivedBytes().isEmpty());
+    QCOMPARE(panel.messages, QStringList());
+}
+
+// A port that hangs up between commands is shown gone as soon as the event loop hears of it,
+// not only at the next drain tick: here there is none.
+void TestHealing::hangUpIsShownWithoutTheDrain()
+{
+    HealingFixture panel(true);
+    QVERIFY(panel.started);
+    panel.openWindow(panel.first.slavePath());
+    QVERIFY(panel.serial.isOpen());
+    panel.form->drainTimer()->stop();
+
+    panel.first.vanish();
+    AWAIT_VERIFY(panel.gone());
+    QVERIFY(!panel.serial.isOpen());
     QCOMPARE(panel.messages, QStringList());
 }
 
