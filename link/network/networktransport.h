@@ -53,7 +53,7 @@ public:
     // for DeadAfterMs counts as gone: a frozen path or a server that hangs. The drain of the
     // panel, once a second, looks often enough for that.
     static constexpr int QuietBeforeQuestionMs = 1000;
-    static constexpr int DeadAfterMs = 3000;
+    static constexpr int DeadAfterMs = 2000;
     // On open, the first question gets this long: a server that does not answer it in time
     // is not asked again.
     static constexpr int QuestionOnOpenMs = 1000;

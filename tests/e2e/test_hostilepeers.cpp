@@ -1,4 +1,5 @@
 #include "farreceiver.h"
+#include "hostileserver.h"
 #include "openfailuretext.h"
 #include "receiverprotocol.h"
 #include "serialportlibrary.h"
@@ -27,6 +28,7 @@ private slots:
     void openFailuresSayWhy_data();
     void openFailuresSayWhy();
     void aPortInUseSaysSo();
+    void floodAfterTheOpenDropsTheConnection_data();
     void floodAfterTheOpenDropsTheConnection();
     void caFileIsBounded_data();
     void caFileIsBounded();
@@ -36,35 +38,6 @@ private slots:
 };
 
 namespace {
-
-// hostileserver.py in one of its modes, on a port of 127.0.0.1 it tells.
-struct HostileServer
-{
-    explicit HostileServer(const QStringList &arguments)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("python3"),
-                      QStringList{QStringLiteral(TRELMO_TESTS_SUPPORT "/hostileserver.py")} +
-                          arguments);
-        if (process.waitForReadyRead(5000))
-            port = quint16(process.readLine().trimmed().toUInt());
-    }
-    ~HostileServer()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process.processId()), SIGCONT);
-        process.kill();
-        process.waitForFinished(3000);
-    }
-    QString name(const QString &scheme = QStringLiteral("rfc2217"),
-                 const QString &options = QString()) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port).arg(options);
-    }
-    QProcess process;
-    quint16 port = 0;
-};
 
 QByteArray connectStringOf(const QString &name)
 {
@@ -212,11 +185,20 @@ void TestHostilePeers::aPortInUseSaysSo()
     QVERIFY(first.isOpen());
 }
 
-// A server that negotiates well and then opens a subnegotiation without end: the connection
-// is dropped within a few looks, and the memory stays as it was.
+void TestHostilePeers::floodAfterTheOpenDropsTheConnection_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("endless subnegotiation") << "late-flood";
+    QTest::newRow("negotiation flood, nothing read") << "late-asking";
+}
+
+// A server that negotiates well and then opens a subnegotiation without end, or asks for
+// options without end while it reads none of the answers: the connection is dropped within a
+// few looks, and the memory stays as it was.
 void TestHostilePeers::floodAfterTheOpenDropsTheConnection()
 {
-    HostileServer server({QStringLiteral("late-flood")});
+    QFETCH(QString, mode);
+    HostileServer server({mode});
     QVERIFY(server.port != 0);
     SerialPortLibrary serial;
     QCOMPARE(serial.OPENCOM(connectStringOf(server.name())), int16_t(1));

@@ -1,5 +1,6 @@
 #include "await.h"
 #include "desktopuser.h"
+#include "hostileserver.h"
 #include "networkfixture.h"
 #include "openfailuretext.h"
 #include "serialportlibrary.h"
@@ -38,6 +39,8 @@ private slots:
     void typingWhileAGonePortIsLookedForIsKept();
     void closeDuringAConnectEndsAtOnce();
     void rerunAfterACutSlotIsTakenWhole();
+    void healsAfterABreak_data();
+    void healsAfterABreak();
 
 private:
     QTemporaryDir m_certificateDir;
@@ -534,6 +537,71 @@ void TestNetwork::rerunAfterACutSlotIsTakenWhole()
         QCOMPARE(rerun.at(index).lines,
                  (QByteArrayList{QByteArray::number(index + 1), "531", "Station"}));
     }
+}
+
+enum class Break { Ser2netRestarted, ProxyCut, PathFrozen };
+Q_DECLARE_METATYPE(Break)
+
+void TestNetwork::healsAfterABreak_data()
+{
+    QTest::addColumn<Break>("what");
+    QTest::newRow("ser2net restarted") << Break::Ser2netRestarted;
+    QTest::newRow("proxy cut") << Break::ProxyCut;
+    QTest::newRow("path frozen") << Break::PathFrozen;
+}
+
+// The path to ser2net breaks while the panel is idle: the port box shows it gone within
+// seconds, and once the path is back the panel opens the port again by itself. (A frozen
+// path is let go once the panel shows it gone.) The times are printed.
+void TestNetwork::healsAfterABreak()
+{
+    QFETCH(Break, what);
+    NetworkFixture panel;
+    QVERIFY(panel.started);
+    const QString target = QString::number(panel.ser2net.telnetPort());
+    auto proxy = std::make_unique<HostileServer>(QStringList{"proxy", target});
+    QVERIFY(proxy->port != 0);
+    const quint16 proxyPort = proxy->port;
+    panel.openWindow(what == Break::Ser2netRestarted ? panel.ser2net.telnetName() : proxy->name());
+    QVERIFY(panel.serial.isOpen());
+    PanelWindow &form = *panel.form;
+    const auto goneShown = [&] { return form.portBox()->toolTip().contains("Gone"); };
+    // A port back at once is opened again in the same look that finds it gone: the box
+    // shows "Gone" for no longer than that look.
+    const auto gone = [&] { return goneShown() || !panel.serial.isOpen(); };
+    QTest::qWait(1500);
+    QVERIFY(!gone());
+
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    switch (what) {
+    case Break::Ser2netRestarted:
+        panel.ser2net.kill();
+        QVERIFY2(panel.ser2net.restart(&error), qPrintable(error));
+        break;
+    case Break::ProxyCut:
+        proxy.reset();
+        proxy = std::make_unique<HostileServer>(
+            QStringList{"proxy", target, "0", QString::number(proxyPort)});
+        QCOMPARE(proxy->port, proxyPort);
+        break;
+    case Break::PathFrozen:
+        QCOMPARE(::kill(pid_t(proxy->process.processId()), SIGSTOP), 0);
+        break;
+    }
+    AWAIT_VERIFY_WITH_TIMEOUT(gone(), 8000);
+    const qint64 goneMs = clock.elapsed();
+    if (what == Break::PathFrozen)
+        ::kill(pid_t(proxy->process.processId()), SIGCONT);
+    AWAIT_VERIFY_WITH_TIMEOUT(!gone(), 8000);
+    const qint64 reopenedMs = clock.elapsed();
+
+    qInfo("gone shown after %lld ms, reopened after %lld ms", goneMs, reopenedMs);
+    const qsizetype before = panel.sim.receivedBytes().size();
+    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
+    QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
 }
 
 QTEST_MAIN(TestNetwork)

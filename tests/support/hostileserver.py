@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Servers that a network port meets in the wild, on 127.0.0.1, for the tests.
 
-hostileserver.py MODE [TARGET_PORT [DELAY_MS]]
+hostileserver.py MODE [TARGET_PORT [DELAY_MS [LISTEN_PORT]]]
 
-Listens on a port the system picks, prints it on the first line of stdout, and serves one
+Listens on LISTEN_PORT, or on a port the system picks, prints it on the first line of
+stdout, and serves one
 connection after another as MODE says:
 
   silent        takes the connection and says nothing
@@ -15,6 +16,8 @@ connection after another as MODE says:
   endless-sub   opens a telnet subnegotiation and never closes it
   late-flood    negotiates RFC 2217 as a server does, then after 2 s sends an endless
                 subnegotiation
+  late-asking   negotiates RFC 2217 as a server does, then after 2 s asks for telnet
+                options without end and reads nothing
   proxy         passes bytes both ways to 127.0.0.1:TARGET_PORT, each direction held
                 DELAY_MS (0 when not given)
 """
@@ -88,6 +91,14 @@ def serve(mode, conn, argv):
         filler = b"x" * 65536
         while True:
             conn.sendall(filler)
+    elif mode == "late-asking":
+        conn.sendall(GREETING)
+        if not answer_settings(conn):
+            return
+        time.sleep(2)
+        ask = bytes([IAC, DO, 99]) * 4096
+        while True:
+            conn.sendall(ask)
     elif mode == "proxy":
         proxy(conn, int(argv[2]), int(argv[3]) if len(argv) > 3 else 0)
 
@@ -143,7 +154,7 @@ def main():
     mode = sys.argv[1]
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
+    listener.bind(("127.0.0.1", int(sys.argv[4]) if len(sys.argv) > 4 else 0))
     listener.listen(8)
     print(listener.getsockname()[1], flush=True)
     while True:
