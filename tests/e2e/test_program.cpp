@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +94,8 @@ private:
             if (const char *at = std::strchr(Rows[row], ch.toLatin1()); at && ch.unicode())
                 return quint16(FirstCodes[row] + (at - Rows[row]));
         }
+        if (ch == u'/')
+            return KEY_SLASH;
         return ch == u' ' ? KEY_SPACE : KEY_RESERVED;
     }
     void event(quint16 code, qint32 value)
@@ -132,6 +135,7 @@ private slots:
     void stalledReceiverLetsAStopSignalThrough();
     void ignoredStopSignalsStayIgnored_data();
     void ignoredStopSignalsStayIgnored();
+    void fifoAsThePortsLockFile();
 };
 
 namespace {
@@ -348,6 +352,69 @@ void TestProgram::stalledReceiverLetsAStopSignalThrough()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(fileBytes(run.path(u"Trelmofreq.ini"_s)),
              frequency + "\r\n" + QByteArray("\r\n").repeated(79));
+#else
+    QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
+#endif
+}
+
+// Any user may put a FIFO under a port's lock-file name. Opening that port, the panel refuses
+// it at once instead of waiting on the FIFO for good, and one stop signal ends it with the
+// edits saved.
+void TestProgram::fifoAsThePortsLockFile()
+{
+#ifdef Q_OS_LINUX
+    ProgramRun run;
+    if (!run.keyboard.isReady())
+        QSKIP("no /dev/shm to hold the FIFO keyboard");
+    QVERIFY2(run.ready, "no pseudo-terminal or folder for the program");
+    if (!QFileInfo(u"/var/lock"_s).isWritable())
+        QSKIP("the lock folder takes no files from this user");
+    PseudoTerminal planted;
+    QVERIFY(planted.isOpen());
+    const auto lockFileOf = [](const PseudoTerminal &pty) {
+        return u"/var/lock/LCK.."_s + pty.slavePath().mid(5).replace(u'/', u'_');
+    };
+    const QString lockFile = lockFileOf(planted);
+    QVERIFY(::mkfifo(QFile::encodeName(lockFile).constData(), 0644) == 0);
+    const auto removeFifo = qScopeGuard([&] { QFile::remove(lockFile); });
+    QVERIFY(putFile(run.path(u"Trelmofreq.ini"_s), QByteArray("\r\n").repeated(80)));
+
+    QProcess &program = run.program;
+    QVERIFY2(run.start(), qPrintable(program.errorString()));
+    // FM slot 1's frequency and name; Enter tunes, and once the frequency is on the line every
+    // key before it has reached the window.
+    run.tabToTheFirstFrequencyBox();
+    run.keyboard.type(u"98500"_s);
+    run.keyboard.press(KEY_TAB);
+    run.keyboard.type(u"Jazz"_s);
+    run.keyboard.pressWithShift(KEY_TAB);
+    run.keyboard.press(KEY_ENTER);
+    QVERIFY2(run.awaitOnTheLine([&] { return run.line.contains("98500\r"); }),
+             run.line.constData());
+    // Back past the volume slider to the port box: the port whose lock file is the FIFO, opened.
+    run.keyboard.pressWithShift(KEY_TAB);
+    run.keyboard.pressWithShift(KEY_TAB);
+    run.keyboard.pressWith(KEY_LEFTCTRL, KEY_A);
+    run.keyboard.type(planted.slavePath());
+    run.keyboard.press(KEY_ENTER);
+    // The port open until then is closed first, and its lock file goes.
+    const QString ownLockFile = lockFileOf(run.pty);
+    QVERIFY(awaitUntil([&] { return !QFile::exists(ownLockFile); }));
+    const QByteArray tried = planted.slavePath().toLocal8Bit() + "\r\n";
+    QElapsedTimer stopping;
+    stopping.start();
+    QCOMPARE(::kill(run.pid(), SIGTERM), 0);
+    QVERIFY(awaitUntil([&] { return program.state() == QProcess::NotRunning; }));
+    qInfo("one SIGTERM after the open was asked for: ended after %lld ms", stopping.elapsed());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(fileBytes(run.path(u"Trelmofreq.ini"_s)),
+             "98500\r\nJazz\r\n" + QByteArray("\r\n").repeated(78));
+    QCOMPARE(fileBytes(run.path(u"COM.ini"_s)), tried);
+    // The FIFO was never opened: it is still there, as it was.
+    struct stat status = {};
+    QCOMPARE(::lstat(QFile::encodeName(lockFile).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
 #else
     QSKIP("the FIFO keyboard needs Qt's evdev keyboard plugin, which is Linux only");
 #endif
