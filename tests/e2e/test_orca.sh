@@ -1,0 +1,177 @@
+#!/bin/sh
+# What a blind user hears: Orca itself reads the real trelmo-radio (run this under
+# tests/support/on-xvfb.sh with a window manager, which Orca needs to see a window become
+# active), with speech-dispatcher's dummy output and Orca's debug file, where each utterance
+# is a "SPEECH OUTPUT: '...'" line. A few utterances are checked: the first Tab stops, a step
+# on Volume and on the AM Filter (read in kHz, as the label shows it), the port list opening
+# and a memory run's end. The panel runs on a simulated receiver that COM.ini names.
+#
+#   test_orca.sh SOURCE_DIR BUILD_DIR
+set -eu
+top="$1"
+build="$2"
+# shellcheck source=../support/shelltest.sh
+. "$top/tests/support/shelltest.sh"
+
+launcher=/usr/libexec/at-spi-bus-launcher
+need_tools orca speech-dispatcher dbus-daemon xdotool "$launcher" /usr/bin/python3
+[ -n "${DISPLAY:-}" ] || {
+    echo "FAIL: no display; run this under tests/support/on-xvfb.sh"
+    exit 1
+}
+
+work="$(mktemp -d)"
+bus_pid=""
+launcher_pid=""
+sim_pid=""
+orca_pid=""
+panel_pid=""
+children_of() {
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ parent _ 2>/dev/null <"$stat" || continue
+        if [ "$parent" = "$1" ]; then echo "$pid"; fi
+    done
+}
+# shellcheck disable=SC2317 # run by the trap
+clean_up() {
+    buses=""
+    if [ -n "$launcher_pid" ]; then buses="$(children_of "$launcher_pid")"; fi
+    # speech-dispatcher leaves its process group; it names its pid in its runtime folder.
+    speech=""
+    for file in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
+        [ -f "$file" ] && speech="$speech $(cat "$file")"
+    done
+    # shellcheck disable=SC2086 # one word per process
+    end_processes TERM "$panel_pid" "$orca_pid" "$sim_pid" $speech $buses "$launcher_pid" \
+        "$bus_pid"
+    # Orca does not always end on TERM.
+    sleep 0.5
+    end_processes KILL "$orca_pid"
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap clean_up EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# Orca, its speech and its settings in the test's folder: nobody's own settings apply.
+HOME="$work/home"
+XDG_CONFIG_HOME="$work/config"
+XDG_DATA_HOME="$work/data"
+XDG_CACHE_HOME="$work/cache"
+XDG_RUNTIME_DIR="$work/runtime"
+export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/speech-dispatcher" "$work/prefs"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+printf 'DefaultModule dummy\nAddModule "dummy" "sd_dummy" ""\n' \
+    >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
+bus_pid=$!
+await "the session bus did not start" test -s "$work/bus"
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
+export DBUS_SESSION_BUS_ADDRESS
+unset AT_SPI_BUS_ADDRESS
+"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
+launcher_pid=$!
+
+"$build/tools/trelmo-sim" --link "$work/receiver" >/dev/null 2>"$work/sim.log" &
+sim_pid=$!
+await "trelmo-sim made no link" test -L "$work/receiver"
+write_port_file "$work" "$work/receiver"
+# Four FM stations for the run.
+{
+    printf '87600\r\nOne\r\n88800\r\nTwo\r\n90200\r\nThree\r\n91400\r\nFour\r\n'
+    for _ in $(seq 9 80); do printf '\r\n'; done
+} >"$work/Trelmofreq.ini"
+
+debug="$work/orca.debug"
+orca -u "$work/prefs" --debug-file "$debug" >"$work/orca.log" 2>&1 &
+orca_pid=$!
+# Utterances after the first $mark ones.
+mark=0
+said() {
+    grep -F "SPEECH OUTPUT: " "$debug" 2>/dev/null | tail -n "+$((mark + 1))" |
+        grep -F "SPEECH OUTPUT: '$1" >/dev/null
+}
+# What Orca says from now on counts.
+next() { mark="$(grep -c -F "SPEECH OUTPUT: " "$debug" || true)"; }
+# One key, then what Orca said for it, once it is in the debug file (a later key flushes it;
+# Shift alone changes nothing in the window).
+heard() {
+    await "Orca did not say \"$1\": $(grep -o "SPEECH OUTPUT: .*" "$debug" 2>/dev/null | tail -n 5)" \
+        heard_now "$1"
+}
+heard_now() {
+    said "$1" && return 0
+    xdotool key shift
+    return 1
+}
+heard "Screen reader on."
+
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
+    "$build/app/trelmo-radio" --settings-folder "$work" >"$work/panel.log" 2>&1 &
+panel_pid=$!
+# The window manager gives new windows the focus; this asks for it where it does not.
+xdotool search --sync --name "^Kelvane Trelmo-Radio\$" windowactivate --sync >/dev/null 2>&1 ||
+    true
+heard "Open push button."
+
+focus() {
+    /usr/bin/python3 - "$1" <<'PYTHON'
+import sys
+import pyatspi
+
+def walk(node):
+    for child in node:
+        if child is not None:
+            yield child
+            yield from walk(child)
+
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "trelmo-radio":
+        for node in walk(app):
+            if node.name == sys.argv[1] and node.getRoleName() in ("slider", "push button", "text"):
+                node.queryComponent().grabFocus()
+                sys.exit(0)
+sys.exit(1)
+PYTHON
+}
+
+next
+xdotool key Tab
+heard "Serial port text."
+next
+xdotool key Tab
+heard "Volume slider 63."
+heard "63 dB"
+next
+xdotool key Left
+heard "62'"
+next
+focus "AM Filter" || fail "no AM Filter slider on the accessibility bus"
+heard "AM Filter slider 2."
+next
+xdotool key Home
+heard "1'"
+next
+xdotool key Right
+heard "2'"
+next
+xdotool key End
+heard "6'"
+next
+focus "Serial port" || fail "no port box on the accessibility bus"
+next
+xdotool key F4
+heard "notification List of serial ports, "
+next
+xdotool key Escape
+next
+focus "Write FM memories" || fail "no FM Memory button on the accessibility bus"
+heard "Write FM memories push button."
+next
+xdotool key space
+heard "notification FM memories: 4 written."
+grep -q "COM Interface Error" "$work/panel.log" && fail "the panel did not open the receiver"
+echo "PASS: Orca read the Tab stops, Volume, the AM Filter in kHz, the port list and a run's end"
