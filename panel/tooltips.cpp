@@ -1,5 +1,6 @@
 #include "tooltips.h"
 
+#include "networkportname.h"
 #include "receiverproperties.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,12 @@ QString tr(const char *text)
 QString threshold(Band band)
 {
     return QString::number(memoryThreshold(band));
+}
+
+// "Serial port", or "Network port" for a port on another computer.
+QString portKind(const QString &typedName)
+{
+    return NetworkPortName::isNetworkName(typedName) ? tr("Network port") : tr("Serial port");
 }
 
 QString shownName(const QString &typedName)
@@ -93,9 +100,9 @@ QString memoryButton(Band band)
 
 QString portBoxText(const QString &typedName, const QString &portProblem)
 {
-    QString tip = tr("Serial port: %1\nEnter or \"Open\" opens it. A click, Down or F4 lists "
-                     "the serial ports.")
-                      .arg(shownName(typedName));
+    QString tip = tr("%1: %2\nEnter or \"Open\" opens it. A click, Down or F4 lists the "
+                     "serial ports.")
+                      .arg(portKind(typedName), shownName(typedName));
     if (!portProblem.isEmpty())
         tip += '\n' + portProblem;
     return tip;
@@ -103,7 +110,8 @@ QString portBoxText(const QString &typedName, const QString &portProblem)
 
 QString openButtonText(const QString &typedName)
 {
-    return tr("Opens the serial port named in the box: %1").arg(shownName(typedName));
+    return tr("Opens the %1 named in the box: %2")
+        .arg(portKind(typedName).toLower(), shownName(typedName));
 }
 
 QString portBox(const QString &typedName, const QString &portProblem)

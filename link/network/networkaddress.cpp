@@ -5,26 +5,6 @@
 
 namespace {
 
-struct Scheme
-{
-    const char *prefix;
-    NetworkAddress::Protocol protocol;
-};
-
-constexpr Scheme Schemes[] = {
-    {"rfc2217://", NetworkAddress::Protocol::Telnet},
-    {"socket://", NetworkAddress::Protocol::Raw},
-};
-
-const Scheme *schemeOf(const QString &name)
-{
-    for (const Scheme &scheme : Schemes) {
-        if (name.startsWith(QLatin1String(scheme.prefix), Qt::CaseInsensitive))
-            return &scheme;
-    }
-    return nullptr;
-}
-
 bool readOptions(const QString &text, NetworkAddress &address)
 {
     if (text.isEmpty())
@@ -47,12 +27,12 @@ bool readOptions(const QString &text, NetworkAddress &address)
 
 bool NetworkAddress::isNetworkName(const QString &name)
 {
-    return schemeOf(name) != nullptr;
+    return NetworkPortName::isNetworkName(name);
 }
 
 std::optional<NetworkAddress> NetworkAddress::parse(const QString &name)
 {
-    const Scheme *scheme = schemeOf(name);
+    const NetworkPortName::Scheme *scheme = NetworkPortName::schemeOf(name);
     if (!scheme)
         return std::nullopt;
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(

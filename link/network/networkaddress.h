@@ -1,5 +1,7 @@
 #pragma once
 
+#include "networkportname.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,12 +12,7 @@
 // certificates, "ca=FILE" for one checked against the certificate authority in FILE alone.
 struct NetworkAddress
 {
-    enum class Protocol {
-        // Telnet with the serial-port control of RFC 2217: the panel sets the far line.
-        Telnet,
-        // The bytes as they are, for a server whose line is set on its side.
-        Raw,
-    };
+    using Protocol = NetworkPortName::Protocol;
 
     Protocol protocol = Protocol::Telnet;
     QString host;

@@ -29,6 +29,8 @@ private slots:
     void sliderHintsFollowTheirRange_data();
     void sliderHintsFollowTheirRange();
     void portHintsShowTheWholeName();
+    void portHintsSayWhatKindOfPort_data();
+    void portHintsSayWhatKindOfPort();
     void portHintsShowMarkupAsTyped_data();
     void portHintsShowMarkupAsTyped();
     void hintsWrapAtAReadableWidth_data();
@@ -103,6 +105,34 @@ void TestHints::sliderHintsFollowTheirRange()
     const QString hint = panel.window->slider(property)->toolTip();
     for (const QString &mention : mentions)
         QVERIFY2(hint.contains(mention), qPrintable(hint + " lacks " + mention));
+}
+
+void TestHints::portHintsSayWhatKindOfPort_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("USB adapter") << "ttyUSB0"
+                                 << "Serial port";
+    QTest::newRow("telnet") << "rfc2217://radio-pi:2000"
+                            << "Network port";
+    QTest::newRow("raw, upper case, TLS") << "SOCKET://[fe80::2%eth0]:2001?tls"
+                                          << "Network port";
+}
+
+// The port box and the Open button name a port on another computer as a network port, and
+// show its name from the start.
+void TestHints::portHintsSayWhatKindOfPort()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    PanelFixture panel;
+    panel.window->startUp(name);
+
+    QVERIFY2(panel.window->portBox()->accessibleDescription().startsWith(kind + ": " + name),
+             qPrintable(panel.window->portBox()->accessibleDescription()));
+    QVERIFY2(panel.window->openButton()->toolTip().contains(kind.toLower()),
+             qPrintable(panel.window->openButton()->toolTip()));
+    QCOMPARE(panel.window->portBox()->cursorPosition(), 0);
 }
 
 void TestHints::portHintsShowTheWholeName()
