@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int WarmUps = 5;
-constexpr int ReadTimeoutMs = 300;
+constexpr int ReadTimeoutMs = SerialLibrary::ReadTimeoutMs;
 constexpr double Goal = 1.5;
 // The window's pass inside a wait, as the panel sets it.
 constexpr int WindowPassIntervalMs = 15;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "portfile.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 
 #include <QDir>
-#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <cstdio>
@@ -64,13 +64,10 @@ inline bool startReceiver(SimReceiver &sim, SerialPortLibrary &library, const QS
         std::fprintf(stderr, "simulated receiver: %s\n", qPrintable(error));
         return false;
     }
-    QFile portFile(QDir(folder).filePath("COM.ini"));
-    if (!portFile.open(QIODevice::WriteOnly) ||
-        portFile.write(sim.slavePath().toLocal8Bit() + "\r\n") < 0) {
-        std::fprintf(stderr, "cannot write COM.ini in %s\n", qPrintable(folder));
+    if (!PortFile::write(QDir(folder).filePath(PortFile::FileName), sim.slavePath(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
-    portFile.close();
     if (library.OPENCOM(SerialLibrary::connectString(sim.slavePath()).toLocal8Bit()) == 0) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
         return false;

@@ -18,7 +18,7 @@
 class PanelView;
 class QTimer;
 
-// The panel's sequencing, without widgets: start-up in its guarded steps, "Open", the drain
+// The panel's sequencing, without widgets: start-up step by step, "Open", the drain
 // of what the receiver sends on its own, slider changes, tuning, memory runs, closing while a
 // command is under way, and shutdown with the settings files. Every command goes through one
 // queue, so the bytes of two commands never mix on the line.

@@ -29,7 +29,6 @@ public:
     // Hands the held input to its windows, oldest first, as the window system would have.
     void giveBackHeldInput();
     void dropHeldInput();
-    bool holdsInput() const { return !m_held.empty(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

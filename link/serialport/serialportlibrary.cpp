@@ -143,7 +143,7 @@ void SerialPortLibrary::CLOSECOM()
 
 void SerialPortLibrary::TIMEINIT()
 {
-    m_timeBase.start();
+    // The library times its waits on its own monotonic clocks; nothing to set up.
 }
 
 void SerialPortLibrary::TIMEOUTS(int16_t milliseconds)

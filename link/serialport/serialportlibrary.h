@@ -73,7 +73,6 @@ private:
 
     WaitPass m_waitPass;
     std::unique_ptr<Transport> m_transport;
-    QElapsedTimer m_timeBase;
     int m_readTimeoutMs = ReadTimeoutMs;
     // The last reply ended in a CR; a LF that comes next still belongs to it.
     bool m_lineFeedMayFollow = false;
