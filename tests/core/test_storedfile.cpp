@@ -558,6 +558,8 @@ void TestStoredFile::overwriteKeepsTheFileOnDisk()
     QVERIFY(QDir().mkpath(settings) && QDir().mkpath(cache));
     if (recovery != Recovery::CannotBeMade)
         QVERIFY(QDir().mkpath(recoveryFolder));
+    else // a file where the program's cache folder would be: no one makes the folder there
+        QVERIFY(putFile(QDir(cache).filePath(UserFolders::ProgramFolder), "not a folder\n"));
     const QString path = QDir(settings).filePath(u"Trelmofreq.ini"_s);
     QVERIFY(putFile(path, Original));
     // As root the test acts as user nobody, whose folder and file these then are.
