@@ -21,29 +21,19 @@ need_tools orca speech-dispatcher dbus-daemon xdotool "$launcher" /usr/bin/pytho
 }
 
 work="$(mktemp -d)"
-bus_pid=""
-launcher_pid=""
 sim_pid=""
 orca_pid=""
 panel_pid=""
-children_of() {
-    for stat in /proc/[0-9]*/stat; do
-        read -r pid _ _ parent _ 2>/dev/null <"$stat" || continue
-        if [ "$parent" = "$1" ]; then echo "$pid"; fi
-    done
-}
 # shellcheck disable=SC2317 # run by the trap
 clean_up() {
-    buses=""
-    if [ -n "$launcher_pid" ]; then buses="$(children_of "$launcher_pid")"; fi
+    buses="$(accessibility_bus_pids)"
     # speech-dispatcher leaves its process group; it names its pid in its runtime folder.
     speech=""
     for file in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
         [ -f "$file" ] && speech="$speech $(cat "$file")"
     done
     # shellcheck disable=SC2086 # one word per process
-    end_processes TERM "$panel_pid" "$orca_pid" "$sim_pid" $speech $buses "$launcher_pid" \
-        "$bus_pid"
+    end_processes TERM "$panel_pid" "$orca_pid" "$sim_pid" $speech $buses
     # Orca does not always end on TERM.
     sleep 0.5
     end_processes KILL "$orca_pid"
@@ -66,14 +56,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 printf 'DefaultModule dummy\nAddModule "dummy" "sd_dummy" ""\n' \
     >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
 
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
-bus_pid=$!
-await "the session bus did not start" test -s "$work/bus"
-DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
-export DBUS_SESSION_BUS_ADDRESS
-unset AT_SPI_BUS_ADDRESS
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
+start_accessibility_buses
 
 "$build/tools/trelmo-sim" --link "$work/receiver" >/dev/null 2>"$work/sim.log" &
 sim_pid=$!

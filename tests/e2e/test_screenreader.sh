@@ -23,23 +23,13 @@ need_tools dbus-daemon xdotool "$launcher" /usr/bin/python3
 }
 
 work="$(mktemp -d)"
-bus_pid=""
-launcher_pid=""
 sim_pid=""
 panel_pid=""
-# The accessibility bus is the launcher's child.
-children_of() {
-    for stat in /proc/[0-9]*/stat; do
-        read -r pid _ _ parent _ 2>/dev/null <"$stat" || continue
-        if [ "$parent" = "$1" ]; then echo "$pid"; fi
-    done
-}
 # shellcheck disable=SC2317 # run by the trap
 clean_up() {
-    buses=""
-    if [ -n "$launcher_pid" ]; then buses="$(children_of "$launcher_pid")"; fi
+    buses="$(accessibility_bus_pids)"
     # shellcheck disable=SC2086 # one word per bus
-    end_processes TERM "$panel_pid" "$sim_pid" $buses "$launcher_pid" "$bus_pid"
+    end_processes TERM "$panel_pid" "$sim_pid" $buses
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -51,17 +41,7 @@ trap 'exit 130' INT
 AWAIT_TRIES=100
 AWAIT_PAUSE=0.05
 
-# A session bus of the test's own, so the panel and the reader meet on no one else's bus.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
-bus_pid=$!
-await "the session bus did not start" test -s "$work/bus"
-DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
-export DBUS_SESSION_BUS_ADDRESS
-unset AT_SPI_BUS_ADDRESS
-# The launcher starts the accessibility bus and names it on the session bus, where Qt and
-# the reader look for it.
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
+start_accessibility_buses
 
 "$build/tools/trelmo-sim" --link "$work/receiver" --log "$work/bytes" >/dev/null 2>"$work/sim.log" &
 sim_pid=$!

@@ -70,3 +70,33 @@ xvfb_told_its_display() {
         return 1
     }
 }
+
+# The processes whose parent is $1, one a line.
+children_of() {
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ parent _ 2>/dev/null <"$stat" || continue
+        if [ "$parent" = "$1" ]; then echo "$pid"; fi
+    done
+}
+
+# A D-Bus session bus of the test's own and the accessibility bus named on it, so that the
+# panel and a screen reader meet on no one else's bus; sets bus_pid and launcher_pid.
+start_accessibility_buses() {
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
+        >"$work/bus.log" 2>&1 &
+    bus_pid=$!
+    await "the session bus did not start" test -s "$work/bus"
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
+    export DBUS_SESSION_BUS_ADDRESS
+    unset AT_SPI_BUS_ADDRESS
+    # The launcher starts the accessibility bus, its child, and names it on the session bus,
+    # where Qt and the reader look for it.
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
+    launcher_pid=$!
+}
+
+# The processes of the buses, the accessibility bus first, for end_processes.
+accessibility_bus_pids() {
+    if [ -n "${launcher_pid:-}" ]; then children_of "$launcher_pid"; fi
+    echo "${launcher_pid:-}" "${bus_pid:-}"
+}
