@@ -2,6 +2,7 @@
 
 #include "panelwindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
@@ -57,5 +58,7 @@ inline bool showActive(PanelWindow &form)
     if (!QTest::qWaitForWindowExposed(&form))
         return false;
     form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
+    // On Wayland the compositor activates the window when it sees fit, and Qt's wait
+    // returns at the exposure: wait for the activation itself.
+    return QTest::qWaitFor([&form] { return QApplication::activeWindow() == &form; });
 }
