@@ -87,6 +87,12 @@ bool PortCompleter::opensTheList(const QEvent *event) const
 void PortCompleter::showAllPorts()
 {
     refresh();
+    if (m_ports->rowCount() == 0) {
+        // No list opens: a sighted user sees that nothing happened, a reader hears why.
+        if (m_announcer)
+            m_announcer->announce(tr("No serial ports found; type the port's name"));
+        return;
+    }
     setCompletionPrefix(QString());
     complete();
 }

@@ -79,14 +79,16 @@ said() {
 }
 # What Orca says from now on counts.
 next() { mark="$(grep -c -F "SPEECH OUTPUT: " "$debug" || true)"; }
-# One key, then what Orca said for it, once it is in the debug file (a later key flushes it;
-# Shift alone changes nothing in the window).
+# One key, then what Orca said for it (any one of the texts given), once it is in the debug
+# file (a later key flushes it; Shift alone changes nothing in the window).
 heard() {
-    await "Orca did not say \"$1\": $(grep -o "SPEECH OUTPUT: .*" "$debug" 2>/dev/null | tail -n 5)" \
-        heard_now "$1"
+    await "Orca did not say \"$*\": $(grep -o "SPEECH OUTPUT: .*" "$debug" 2>/dev/null | tail -n 5)" \
+        heard_now "$@"
 }
 heard_now() {
-    said "$1" && return 0
+    for text in "$@"; do
+        said "$text" && return 0
+    done
     xdotool key shift
     return 1
 }
@@ -147,7 +149,8 @@ next
 focus "Serial port" || fail "no port box on the accessibility bus"
 next
 xdotool key F4
-heard "notification List of serial ports, "
+# A machine without serial ports (a container) opens no list; the reader says so instead.
+heard "notification List of serial ports, " "notification No serial ports found"
 next
 xdotool key Escape
 next

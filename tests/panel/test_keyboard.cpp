@@ -28,6 +28,7 @@ private slots:
     void portListOpens_data();
     void portListOpens();
     void browsingThePortListKeepsTheBox();
+    void noPortToListIsSaid();
     void enterInThePortBoxOpens();
     void ctrlQClosesAsTheCloseBoxDoes();
     void ctrlQWhileABoxIsUp_data();
@@ -306,6 +307,26 @@ void TestKeyboard::portListOpens()
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(box->text(), byId);
     QCOMPARE(panel.serial.callsOf("OPENCOM"), QStringList{"OPENCOM " + byId + ":38400,N,8,1"});
+}
+
+// A system without serial ports (a container, a laptop with the adapter not plugged in): F4
+// opens no list, and a screen reader hears why instead of nothing.
+void TestKeyboard::noPortToListIsSaid()
+{
+    PanelFixture panel;
+    panel.window->ports = QList<PortEntry>{};
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *box = panel.window->portBox();
+    pressTab();
+    QCOMPARE(focused(), box);
+    box->setText("ttyACM3");
+    QTest::keyClick(keyboard(), Qt::Key_F4);
+    QCOMPARE(panel.window->announcer()->lastText(),
+             QString("No serial ports found; type the port's name"));
+    QVERIFY(!box->completer()->popup()->isVisible());
+    QCOMPARE(box->text(), QString("ttyACM3"));
+    QVERIFY(panel.serial.calls.isEmpty());
 }
 
 // Down and Up in the open list only move through it: the box keeps what was typed, Escape
