@@ -1,7 +1,9 @@
 #include "windowwaitpass.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QThread>
 
 WindowWaitPass::WindowWaitPass(QObject *parent) : QObject(parent) {}
 
@@ -14,8 +16,23 @@ void WindowWaitPass::run()
     // the event loop proper.
     QCoreApplication::instance()->installEventFilter(this);
     m_holding = true;
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+    // A call that comes over the bus (a screen reader asking for a control's name, say)
+    // reaches the window as a call event, one at a time: the bus's own thread takes the next
+    // one off the line only once this one is answered. A screen reader asks many in a row
+    // for one notification, so one pass would answer one of them and the reader would fall
+    // seconds behind the run. The pass goes on while they come, for a bounded time.
+    const QDeadlineTimer end(CallsForMs);
+    QDeadlineTimer nextCall;
+    for (;;) {
+        m_callServed = false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        if (m_callServed)
+            nextCall.setRemainingTime(NextCallWithinMs);
+        if (nextCall.hasExpired() || end.hasExpired())
+            break;
+        QThread::yieldCurrentThread();
+    }
     m_holding = false;
     QCoreApplication::instance()->removeEventFilter(this);
 }
@@ -47,6 +64,9 @@ bool WindowWaitPass::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::SockAct)
         return true;
+    if (m_holding && event->type() == QEvent::MetaCall) {
+        m_callServed = true;
+    }
     // Input reaches a window first; held there, no control sees it until it is given back.
     if (m_holding && event->isInputEvent() && event->spontaneous() && watched->isWindowType()) {
         m_held.push_back({watched, std::unique_ptr<QEvent>(event->clone())});

@@ -40,7 +40,12 @@ private:
         std::unique_ptr<QEvent> event;
     };
 
+    // How long one pass goes on answering calls, and how long it waits for the next one.
+    static constexpr int CallsForMs = 20;
+    static constexpr int NextCallWithinMs = 3;
+
     bool m_holding = false;
+    bool m_callServed = false;
     bool m_givingBack = false;
     std::deque<HeldEvent> m_held;
 };

@@ -4,7 +4,8 @@
 # active), with speech-dispatcher's dummy output and Orca's debug file, where each utterance
 # is a "SPEECH OUTPUT: '...'" line. A few utterances are checked: the first Tab stops, a step
 # on Volume and on the AM Filter (read in kHz, as the label shows it), the port list opening
-# and a memory run's end. The panel runs on a simulated receiver that COM.ini names.
+# and a memory run: its start and progress while it goes on, then its end. The panel runs on a
+# slow simulated receiver that COM.ini names, so that the run lasts.
 #
 #   test_orca.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -58,14 +59,14 @@ printf 'DefaultModule dummy\nAddModule "dummy" "sd_dummy" ""\n' \
 
 start_accessibility_buses
 
-"$build/tools/trelmo-sim" --link "$work/receiver" >/dev/null 2>"$work/sim.log" &
+"$build/tools/trelmo-sim" --link "$work/receiver" --reply-delay 150 >/dev/null 2>"$work/sim.log" &
 sim_pid=$!
 await "trelmo-sim made no link" test -L "$work/receiver"
 write_port_file "$work" "$work/receiver"
-# Four FM stations for the run.
+# Twelve FM stations for the run.
 {
-    printf '87600\r\nOne\r\n88800\r\nTwo\r\n90200\r\nThree\r\n91400\r\nFour\r\n'
-    for _ in $(seq 9 80); do printf '\r\n'; done
+    for slot in $(seq 1 12); do printf '%d\r\nStation %d\r\n' "$((87600 + slot * 200))" "$slot"; done
+    for _ in $(seq 25 80); do printf '\r\n'; done
 } >"$work/Trelmofreq.ini"
 
 debug="$work/orca.debug"
@@ -158,6 +159,11 @@ focus "Write FM memories" || fail "no FM Memory button on the accessibility bus"
 heard "Write FM memories push button."
 next
 xdotool key space
-heard "notification FM memories: 4 written."
+# Heard while the run goes on: its start, then a step of it, each before its end.
+heard "notification Writing FM memories, 12 to write."
+said "notification FM memories: " && fail "Orca said the run's start only after its end"
+heard "notification FM memory 5 of 12."
+said "notification FM memories: " && fail "Orca said the run's progress only after its end"
+heard "notification FM memories: 12 written."
 grep -q "COM Interface Error" "$work/panel.log" && fail "the panel did not open the receiver"
-echo "PASS: Orca read the Tab stops, Volume, the AM Filter in kHz, the port list and a run's end"
+echo "PASS: Orca read the Tab stops, Volume, the AM Filter in kHz, the port list and a run as it went"
