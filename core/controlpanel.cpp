@@ -211,6 +211,14 @@ void ControlPanel::drainTick()
 void ControlPanel::lookForGonePort()
 {
     const SerialLibrary::Reopening found = m_serial.reopenIfBack();
+    if (found.takenOver) {
+        // Given up to the other client: "Open" takes it back when the user wants it.
+        m_whyNotOpen = tr("Taken by another client: the server gave this port to another "
+                          "program or panel. Press \"Open\" to take it back.");
+        notePortOpened(false);
+        emit portChanged();
+        return;
+    }
     if (!found.reopened)
         return;
     if (!found.movedTo.isEmpty()) {

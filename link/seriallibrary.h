@@ -97,10 +97,14 @@ public:
     // where it is plugged in, also under a new device name (then in movedTo); a port opened
     // by a stable name by that name; a network port by its address. A pseudo-terminal or a
     // built-in port that has a device of that name again is not taken.
+    // A network port that the server closed again soon after the first look had opened it
+    // at once has been taken by another client (a server that gives the port to the newest
+    // one): it is not looked for again (takenOver) until the next OPENCOM.
     struct Reopening
     {
         bool reopened = false;
         QString movedTo;
+        bool takenOver = false;
     };
     virtual Reopening reopenIfBack() { return {}; }
 

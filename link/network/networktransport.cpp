@@ -96,6 +96,7 @@ bool NetworkTransport::isOpen() const
 bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
 {
     close();
+    m_closedByFarEnd = false;
     m_laterClose.opened();
     // Whatever stands in the way here, the network or the server tells.
     failure.cause = OpenFailureCause::Network;
@@ -294,6 +295,7 @@ NetworkProblem NetworkTransport::whyNoTelnet() const
 void NetworkTransport::close()
 {
     if (m_socket) {
+        m_closedByFarEnd = m_socket->error() == QAbstractSocket::RemoteHostClosedError;
         m_socket->disconnect(&m_context);
         m_socket->abort();
         // Deleted later: close() may run inside one of the socket's own signals.

@@ -32,6 +32,7 @@ public:
     bool open(const ConnectString &settings, OpenFailure &failure) override;
     void close() override;
     bool isOpen() const override;
+    bool closedByFarEnd() const override { return m_closedByFarEnd; }
     void send(char byte, const QDeadlineTimer &deadline) override;
     void drain() override;
     bool waitForInput(int milliseconds) override;
@@ -100,4 +101,5 @@ private:
     // The way to the server and back, from the negotiation and the questions since.
     int m_roundTripMs = 0;
     bool m_overrun = false;
+    bool m_closedByFarEnd = false;
 };

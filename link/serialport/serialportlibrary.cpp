@@ -39,6 +39,8 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
 
     m_lastOpened.reset();
     m_identityTimer.stop();
+    m_healedAtOnce.invalidate();
+    m_takenOver = false;
     if (!openTransport(*settings, NetworkOpenTimeoutMs, *m_openFailure))
         return 0;
     m_openFailure.reset();
@@ -75,6 +77,7 @@ bool SerialPortLibrary::openTransport(const ConnectString &settings, int network
         return false;
     m_lastLook.invalidate();
     m_search.reset();
+    m_looksSinceGone = 0;
     m_sentSinceDrain = false;
     m_lineFeedMayFollow = false;
     m_lineStalled = false;
@@ -88,6 +91,20 @@ SerialLibrary::Reopening SerialPortLibrary::reopenIfBack()
     if (isOpen() || !m_lastOpened)
         return {};
     ConnectString settings = *m_lastOpened;
+    if (settings.network && m_looksSinceGone == 0) {
+        // Another client that a server gives the port to gets the same clean close as a
+        // restart does; only a port lost again right after it was back at once tells them
+        // apart, so that two clients do not take the port from each other without end.
+        const bool closedByServer = m_transport && m_transport->closedByFarEnd();
+        m_takenOver = m_takenOver || (closedByServer && m_healedAtOnce.isValid() &&
+                                      m_healedAtOnce.elapsed() < TakenOverWithinMs);
+        m_healedAtOnce.invalidate();
+        if (closedByServer)
+            m_healedAtOnce.start();
+    }
+    if (m_takenOver)
+        return {false, QString(), true};
+    ++m_looksSinceGone;
     if (!settings.network) {
         if (m_healing == Healing::Off)
             return {};
@@ -99,8 +116,10 @@ SerialLibrary::Reopening SerialPortLibrary::reopenIfBack()
         settings.devicePath = *device;
     }
     OpenFailure failure;
-    if (!openTransport(settings, ReopenTimeoutMs, failure))
+    if (!openTransport(settings, ReopenTimeoutMs, failure)) {
+        m_healedAtOnce.invalidate();
         return {};
+    }
     const bool moved = settings.devicePath != m_lastOpened->devicePath;
     m_lastOpened = settings;
     m_lastPort.device = settings.devicePath;

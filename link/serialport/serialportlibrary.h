@@ -61,6 +61,10 @@ public:
     // A network port that is looked for again gets this long to answer, so that a host that
     // has gone keeps the window from the user's input for no longer than this a second.
     static constexpr int ReopenTimeoutMs = 500;
+    // A network port healed by the first look and closed by the server again within this
+    // long was taken by another client, which looks for its own lost port once a second; a
+    // server restarted twice this quickly is taken for one.
+    static constexpr int TakenOverWithinMs = 3000;
     // INBUFFER and READBYTE look at the device for new bytes at most this often.
     static constexpr qint64 LookIntervalNs = 1000 * 1000;
 
@@ -97,4 +101,8 @@ private:
     QTimer m_identityTimer;
     // Since the port went away.
     std::optional<GonePortSearch> m_search;
+    int m_looksSinceGone = 0;
+    // Since a network port closed by the server was opened again by the first look at once.
+    QElapsedTimer m_healedAtOnce;
+    bool m_takenOver = false;
 };

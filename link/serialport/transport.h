@@ -46,6 +46,10 @@ public:
     // The driver was asked to pass received bytes on at once, and took it.
     virtual bool hasLowLatency() const { return false; }
 
+    // The last connection ended with a clean close from the server (as ser2net ends one on
+    // a restart, or when another client takes the port), not by a fault or by this side.
+    virtual bool closedByFarEnd() const { return false; }
+
     // Past this many held bytes a transport reads nothing more: a receiver that talks
     // without end must not fill the memory.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;

@@ -41,6 +41,7 @@ private slots:
     void rerunAfterACutSlotIsTakenWhole();
     void healsAfterABreak_data();
     void healsAfterABreak();
+    void leavesThePortToTheClientThatTookIt();
 
 private:
     QTemporaryDir m_certificateDir;
@@ -545,9 +546,11 @@ Q_DECLARE_METATYPE(Break)
 void TestNetwork::healsAfterABreak_data()
 {
     QTest::addColumn<Break>("what");
-    QTest::newRow("ser2net restarted") << Break::Ser2netRestarted;
-    QTest::newRow("proxy cut") << Break::ProxyCut;
-    QTest::newRow("path frozen") << Break::PathFrozen;
+    QTest::addColumn<bool>("kickOldUser");
+    QTest::newRow("ser2net restarted") << Break::Ser2netRestarted << false;
+    QTest::newRow("ser2net restarted, kickolduser") << Break::Ser2netRestarted << true;
+    QTest::newRow("proxy cut") << Break::ProxyCut << false;
+    QTest::newRow("path frozen") << Break::PathFrozen << false;
 }
 
 // The path to ser2net breaks while the panel is idle: the port box shows it gone within
@@ -556,7 +559,10 @@ void TestNetwork::healsAfterABreak_data()
 void TestNetwork::healsAfterABreak()
 {
     QFETCH(Break, what);
-    NetworkFixture panel;
+    QFETCH(bool, kickOldUser);
+    Ser2net::Options server;
+    server.kickOldUser = kickOldUser;
+    NetworkFixture panel({}, server);
     QVERIFY(panel.started);
     const QString target = QString::number(panel.ser2net.telnetPort());
     auto proxy = std::make_unique<HostileServer>(QStringList{"proxy", target});
@@ -598,6 +604,72 @@ void TestNetwork::healsAfterABreak()
     const qint64 reopenedMs = clock.elapsed();
 
     qInfo("gone shown after %lld ms, reopened after %lld ms", goneMs, reopenedMs);
+    const qsizetype before = panel.sim.receivedBytes().size();
+    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
+    QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
+}
+
+// ser2net gives the port to the newest client and closes the old one's connection as cleanly
+// as a restart would. The panel whose port another client took heals once at most: lost
+// again at once, it leaves the port to the other and says so, rather than the two taking it
+// from each other every second. "Open" takes it back, for good.
+void TestNetwork::leavesThePortToTheClientThatTookIt()
+{
+    Ser2net::Options server;
+    server.kickOldUser = true;
+    NetworkFixture panel({}, server);
+    QVERIFY(panel.started);
+    panel.openWindow(panel.ser2net.telnetName());
+    QVERIFY(panel.serial.isOpen());
+    PanelWindow &form = *panel.form;
+    const auto takenShown = [&] {
+        return form.portBox()->toolTip().contains("Taken by another client") &&
+               form.portBox()->accessibleDescription().contains("Taken by another client");
+    };
+
+    // The other client looks for its lost port once a second, as a panel does.
+    SerialPortLibrary other;
+    QVERIFY(other.OPENCOM(SerialLibrary::connectString(panel.ser2net.telnetName()).toLatin1()) !=
+            0);
+    bool panelHeld = true;
+    bool otherHeld = true;
+    int takeOvers = 0;
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    const auto watch = [&](int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        int seen = 0;
+        while (clock.elapsed() < milliseconds) {
+            QTest::qWait(20);
+            if (!other.isOpen() && sinceLook.elapsed() >= ControlPanel::DrainIntervalMs) {
+                other.reopenIfBack();
+                sinceLook.restart();
+            }
+            for (auto [held, open] : {std::pair{&panelHeld, panel.serial.isOpen()},
+                                      std::pair{&otherHeld, other.isOpen()}}) {
+                seen += *held && !open;
+                *held = open;
+            }
+        }
+        return seen;
+    };
+    takeOvers = watch(4000);
+    const int takeOversLater = watch(4000);
+    qInfo("take-overs: %d in the first 4 s, %d in the next 4 s", takeOvers, takeOversLater);
+    QCOMPARE(takeOversLater, 0);
+    QVERIFY(takeOvers <= 3);
+    QVERIFY(other.isOpen());
+    QVERIFY(!panel.serial.isOpen());
+    QVERIFY(takenShown());
+
+    QTest::mouseClick(form.openButton(), Qt::LeftButton);
+    watch(4000);
+    QCOMPARE(watch(3000), 0);
+    QVERIFY(panel.serial.isOpen());
+    QVERIFY(!other.isOpen());
+    QVERIFY(!takenShown());
     const qsizetype before = panel.sim.receivedBytes().size();
     QTest::keyClick(form.slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
