@@ -82,6 +82,13 @@ wtype -s 86400000 >"$work/wtype.log" 2>&1 &
 keyboard_pid=$!
 QT_QPA_PLATFORM=wayland
 export QT_QPA_PLATFORM
+# Qt 6.4's Wayland client keeps what it made to the end (the compositor's globals, Mesa's
+# EGL, the clipboard's selection), and LeakSanitizer would report that at every exit. Leaks
+# stay checked in the same tests on offscreen, xcb and openbox; here the other checks run.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+    export ASAN_OPTIONS
+fi
 unset DISPLAY
 status=0
 "$@" || status=$?
