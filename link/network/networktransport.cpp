@@ -278,8 +278,12 @@ bool NetworkTransport::negotiate(const ConnectString &settings, const QDeadlineT
 }
 
 // What the server's first words, or its silence, tell of why it did not negotiate.
-NetworkProblem NetworkTransport::whyNoTelnet() const
+NetworkProblem NetworkTransport::whyNoTelnet()
 {
+    // A server that refuses and closes at once can leave its words in the socket's buffer,
+    // read in with its close after the last look: they count all the same.
+    if (m_socket && m_socket->isReadable() && m_firstHeard.size() < FirstHeardMost)
+        m_firstHeard += m_socket->read(FirstHeardMost - m_firstHeard.size());
     // ser2net's words for a port another client holds: "Port already in use", or "Port's
     // device already in use" when another accepter has the device.
     if (m_firstHeard.contains("already in use"))

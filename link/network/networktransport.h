@@ -75,7 +75,7 @@ private:
     void watchPath();
     void askQuestion();
     bool questionAnswered();
-    NetworkProblem whyNoTelnet() const;
+    NetworkProblem whyNoTelnet();
 
     WaitPass &m_waitPass;
     int m_openTimeoutMs;
