@@ -30,9 +30,3 @@ SlotBox::SlotBox(QWidget *parent) : TextBox(parent)
             setCursorPosition(0);
     });
 }
-
-void SlotBox::focusOutEvent(QFocusEvent *event)
-{
-    TextBox::focusOutEvent(event);
-    setCursorPosition(0);
-}

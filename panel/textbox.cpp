@@ -194,3 +194,9 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
     }();
     Q_UNUSED(installed);
 }
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    setCursorPosition(0);
+}

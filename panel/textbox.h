@@ -8,10 +8,15 @@
 // textAtOffset() and textAfterOffset()) never return for an offset whose item reaches the
 // end of the text, or for a word query at an offset before which no word starts, as an
 // offset at the end of a text does; the window then hangs at full load.
+// A text too long for the box shows its start again once the user leaves the box: a port's
+// scheme and host, or a station's name, are read from their start.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
 
 public:
     explicit TextBox(QWidget *parent);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
 };

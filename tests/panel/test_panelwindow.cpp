@@ -26,6 +26,7 @@ private slots:
     void tuneSendsTheBoxOfItsOwnRow_data();
     void tuneSendsTheBoxOfItsOwnRow();
     void longTextsShowTheirStart();
+    void portBoxShowsItsStartAfterLeaving();
     void slotBoxesTakeNoControlCharacters_data();
     void slotBoxesTakeNoControlCharacters();
 };
@@ -306,6 +307,21 @@ void TestPanelWindow::longTextsShowTheirStart()
     fresh.setText(longName + "s");
     fresh.setCursorPosition(0);
     QCOMPARE(name->grab().toImage(), fresh.grab().toImage());
+}
+
+// Tab into the port box selects the name with the cursor at its end; leaving the box shows
+// the scheme and host again.
+void TestPanelWindow::portBoxShowsItsStartAfterLeaving()
+{
+    PanelFixture panel;
+    panel.start();
+    QVERIFY(panel.showActive());
+    QLineEdit *port = panel.window->portBox();
+    port->setText("rfc2217://receiver.example.net:7000?ca=/home/listener/radio-ca.pem");
+    port->setFocus(Qt::TabFocusReason);
+    QCOMPARE(port->cursorPosition(), port->text().size());
+    panel.nameBox(Band::FM, 0)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(port->cursorPosition(), 0);
 }
 
 void TestPanelWindow::slotBoxesTakeNoControlCharacters_data()
