@@ -52,13 +52,13 @@ inline QStringList moveToCentre(const QWidget *widget)
     return moveTo(widget, widget->rect().center());
 }
 
-inline bool showActive(PanelWindow &form)
+inline bool showActive(PanelWindow &window)
 {
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
         return false;
-    form.activateWindow();
+    window.activateWindow();
     // On Wayland the compositor activates the window when it sees fit, and Qt's wait
     // returns at the exposure: wait for the activation itself.
-    return QTest::qWaitFor([&form] { return QApplication::activeWindow() == &form; });
+    return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
 }

@@ -71,9 +71,9 @@ qint64 longestGapMs(const QList<PassProbe::Pass> &passes)
     return longest;
 }
 
-void fillBand(PanelWindow &form, Band band, int filled)
+void fillBand(PanelWindow &window, Band band, int filled)
 {
-    SlotGrid &grid = form.slotGrid(band);
+    SlotGrid &grid = window.slotGrid(band);
     for (int index = 0; index < filled; ++index) {
         grid.frequencyBox(index)->setText(band == Band::FM ? "98500" : "1000");
         grid.nameBox(index)->setText("Radio");
@@ -117,12 +117,12 @@ void TestAnswering::windowAnswersThroughoutACommand()
     options.silent = silent;
     SimFixture panel(options);
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    fillBand(form, Band::AM, SlotCount);
+    PanelWindow &window = *panel.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fillBand(window, Band::AM, SlotCount);
     int paints = 0;
-    QPushButton *memory = form.memoryButton(Band::AM);
+    QPushButton *memory = window.memoryButton(Band::AM);
     struct PaintCounter : QObject
     {
         int *count;
@@ -140,7 +140,7 @@ void TestAnswering::windowAnswersThroughoutACommand()
     if (memoryRun)
         memory->click();
     else
-        QTest::keyClick(form.slider(12), Qt::Key_Right);
+        QTest::keyClick(window.slider(12), Qt::Key_Right);
     const QList<PassProbe::Pass> passes = probe.stop();
 
     const qint64 tookMs = passes.last().atMs;
@@ -169,17 +169,17 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
-    fillBand(form, Band::AM, 2);
-    form.slotGrid(Band::FM).frequencyBox(3)->setText("101700");
+    PanelWindow &window = *panel.window;
+    window.show();
+    fillBand(window, Band::AM, 2);
+    window.slotGrid(Band::FM).frequencyBox(3)->setText("101700");
     bool firedInRun = false;
-    QTimer::singleShot(50, &form, [&] {
-        firedInRun = !form.memoryButton(Band::AM)->isEnabled();
-        form.slotGrid(Band::FM).tuneButton(3)->click();
-        QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QTimer::singleShot(50, &window, [&] {
+        firedInRun = !window.memoryButton(Band::AM)->isEnabled();
+        window.slotGrid(Band::FM).tuneButton(3)->click();
+        QTest::keyClick(window.slider(0), Qt::Key_Left);
     });
-    form.memoryButton(Band::AM)->click();
+    window.memoryButton(Band::AM)->click();
     // Taken once the run is over, while the line still counts as busy: they go out behind it.
     AWAIT_COMPARE(panel.commandTexts(),
                   (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700", "p 0 62"}));
@@ -210,10 +210,10 @@ void TestAnswering::drainWaitsForTheCommand()
     chatty.unsolicitedText = "*";
     SimFixture panel(chatty);
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
-    fillBand(form, band, RunSlots);
-    QPushButton *memory = form.memoryButton(band);
+    PanelWindow &window = *panel.window;
+    window.show();
+    fillBand(window, band, RunSlots);
+    QPushButton *memory = window.memoryButton(band);
     panel.serial.commandUnderWay = [memory] { return !memory->isEnabled(); };
     AWAIT_VERIFY(!panel.serial.drained.isEmpty());
     panel.serial.drained.clear();

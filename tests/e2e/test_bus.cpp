@@ -100,7 +100,7 @@ struct BusPanel : SimFixture
         : SimFixture(options, std::move(onCommand)),
           connectionName(QStringLiteral("panel%1").arg(++count)),
           connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)),
-          object(form->controlPanel())
+          object(window->controlPanel())
     {
         QString error;
         registered = object.registerOn(connection, &error);
@@ -214,13 +214,13 @@ bool onDisplay()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-bool shownActive(QWidget &form)
+bool shownActive(QWidget &window)
 {
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
         return false;
-    form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // xdotool's words that click the slider's left or right arrow.
@@ -270,8 +270,8 @@ void TestBus::ctlGoesThroughTheWindow()
     QFETCH(int, volume);
     BusPanel panel;
     QVERIFY(panel.ready());
-    QVERIFY(shownActive(*panel.form));
-    QWidget *focus = panel.form->slotGrid(Band::AM).frequencyBox(3);
+    QVERIFY(shownActive(*panel.window));
+    QWidget *focus = panel.window->slotGrid(Band::AM).frequencyBox(3);
     focus->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), focus);
 
@@ -286,12 +286,12 @@ void TestBus::ctlGoesThroughTheWindow()
     QVERIFY(panel.sim.waitForCommands(int(commands.size()), 2000));
     QVERIFY(!panel.sim.waitForCommands(int(commands.size()) + 1, 200));
     QCOMPARE(panel.commandTexts(), commands);
-    QCOMPARE(panel.form->slider(0)->value(), positionOf(0, volume));
-    QCOMPARE(panel.form->valueLabel(0)->text(),
+    QCOMPARE(panel.window->slider(0)->value(), positionOf(0, volume));
+    QCOMPARE(panel.window->valueLabel(0)->text(),
              volume == 63 ? QString("63 dB") : QString(" %1 dB").arg(volume));
     // A script's command leaves the keyboard focus where the user put it.
     QCOMPARE(QApplication::focusWidget(), focus);
-    QVERIFY(panel.form->isActiveWindow());
+    QVERIFY(panel.window->isActiveWindow());
 }
 
 void TestBus::busClientSeesWhatWentOut()
@@ -311,8 +311,8 @@ void TestBus::busClientSeesWhatWentOut()
     const QString caption = ReceiverProperties::at(filter).valueCaption(0);
     QCOMPARE(reply.arguments(), QVariantList({caption, PanelBus::Answered}));
     QCOMPARE(panel.commandTexts(), QStringList{"p 10 0"});
-    QCOMPARE(panel.form->slider(filter)->value(), positionOf(filter, 0));
-    QCOMPARE(panel.form->valueLabel(filter)->text(), caption);
+    QCOMPARE(panel.window->slider(filter)->value(), positionOf(filter, 0));
+    QCOMPARE(panel.window->valueLabel(filter)->text(), caption);
     QCOMPARE(client.property(panel.port(), "AmFilter"), QVariant(0));
 
     const QDBusMessage tuned = client.panel(panel.port(), "Tune", {"98500"});
@@ -326,7 +326,7 @@ void TestBus::signalsFollowAMemoryRun()
     BusPanel panel;
     QVERIFY(panel.ready());
     for (int index = 0; index < 3; ++index)
-        panel.form->slotGrid(Band::FM).frequencyBox(index * 2)->setText(
+        panel.window->slotGrid(Band::FM).frequencyBox(index * 2)->setText(
             QString::number(98500 + index * 100));
     BusClient client;
     SignalLog log;
@@ -384,7 +384,7 @@ void TestBus::stationsGoIntoTheBoxes()
 {
     BusPanel panel;
     QVERIFY(panel.ready());
-    panel.form->slotGrid(Band::FM).frequencyBox(0)->setText("98500");
+    panel.window->slotGrid(Band::FM).frequencyBox(0)->setText("98500");
     const QString csv = panel.path("edit.csv");
     QVERIFY(putFile(csv, "band,slot,frequency,name\r\nAM,2,1602,Jazz\r\n"));
 
@@ -392,8 +392,8 @@ void TestBus::stationsGoIntoTheBoxes()
         Ctl({"--port", panel.port(), "stations", "import", csv}, {}, panel.dir.path()).finished();
     QCOMPARE(imported.err, QByteArray());
     QCOMPARE(imported.status, 0);
-    QCOMPARE(panel.form->slotGrid(Band::AM).frequencyBox(1)->text(), QString("1602"));
-    QCOMPARE(panel.form->slotGrid(Band::AM).nameBox(1)->text(), QString("Jazz"));
+    QCOMPARE(panel.window->slotGrid(Band::AM).frequencyBox(1)->text(), QString("1602"));
+    QCOMPARE(panel.window->slotGrid(Band::AM).nameBox(1)->text(), QString("Jazz"));
     QVERIFY(!QFile::exists(panel.path("Trelmofreq.ini")));
 
     const Run exported =
@@ -402,8 +402,8 @@ void TestBus::stationsGoIntoTheBoxes()
     QVERIFY2(exported.out.contains("\r\nFM,1,98500,\r\n"), exported.out.constData());
     QVERIFY2(exported.out.contains("\r\nAM,2,1602,Jazz\r\n"), exported.out.constData());
 
-    panel.form->close();
-    QVERIFY(panel.form->isShutDown());
+    panel.window->close();
+    QVERIFY(panel.window->isShutDown());
     QList<QByteArray> lines = fileBytes(panel.path("Trelmofreq.ini")).split('\n');
     QCOMPARE(lines.value(StationFile::lineOf(Band::FM, SlotColumn::Frequency, 0)), "98500\r");
     QCOMPARE(lines.value(StationFile::lineOf(Band::AM, SlotColumn::Frequency, 1)), "1602\r");
@@ -424,7 +424,7 @@ void TestBus::networkPortAsksTheWindowFirst()
     QVERIFY2(far.messages.isEmpty(), qPrintable(far.messages.join('\n')));
     const QString name = QStringLiteral("network panel");
     const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
-    PanelBusObject object(far.form->controlPanel());
+    PanelBusObject object(far.window->controlPanel());
     QString error;
     QVERIFY2(
         object.registerOn(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name), &error),
@@ -437,7 +437,7 @@ void TestBus::networkPortAsksTheWindowFirst()
     QVERIFY(far.sim.waitForCommands(1, 2000));
     QVERIFY(!far.sim.waitForCommands(2, 300));
     QCOMPARE(far.sim.receivedBytes(), QByteArray("p0\r40\r"));
-    QCOMPARE(far.form->valueLabel(0)->text(), QString(" 40 dB"));
+    QCOMPARE(far.window->valueLabel(0)->text(), QString(" 40 dB"));
 }
 
 void TestBus::introspectionIsTheRepositorysFile()
@@ -473,13 +473,14 @@ void TestBus::scriptAndClicksStayWhole()
             user.start(QStringList{"xdotool"} + clicks);
     });
     QVERIFY(panel.ready());
-    QVERIFY(shownActive(*panel.form));
-    clicks << clickArrow(panel.form->slider(0), false) << clickArrow(panel.form->slider(2), true)
-           << clickArrow(panel.form->slider(3), true);
+    QVERIFY(shownActive(*panel.window));
+    clicks << clickArrow(panel.window->slider(0), false)
+           << clickArrow(panel.window->slider(2), true)
+           << clickArrow(panel.window->slider(3), true);
     for (int index = 0; index < 3; ++index) {
-        panel.form->slotGrid(Band::AM).frequencyBox(index)->setText(
+        panel.window->slotGrid(Band::AM).frequencyBox(index)->setText(
             QString::number(531 + index * 9));
-        panel.form->slotGrid(Band::AM).nameBox(index)->setText(
+        panel.window->slotGrid(Band::AM).nameBox(index)->setText(
             QString("Station %1").arg(index + 1));
     }
 
@@ -523,15 +524,15 @@ void TestBus::windowEndsAScriptsRun()
             user.start({"xdotool", "key", key});
     });
     QVERIFY(panel.ready());
-    QVERIFY(shownActive(*panel.form));
+    QVERIFY(shownActive(*panel.window));
     for (int index = 0; index < 4; ++index)
-        panel.form->slotGrid(Band::FM).frequencyBox(index)->setText(
+        panel.window->slotGrid(Band::FM).frequencyBox(index)->setText(
             QString::number(98500 + index * 100));
 
     const Run run = Ctl({"--port", panel.port(), "program", "fm"}).finished();
     user.wait();
     QCOMPARE(run.status, 4);
-    QCOMPARE(panel.form->isShutDown(), closes);
+    QCOMPARE(panel.window->isShutDown(), closes);
     QList<int> notWritten;
     for (int slot = 1; slot <= 4; ++slot) {
         if (!panel.commandTexts().contains(QString("n %1 %2").arg(slot).arg(98400 + slot * 100)))

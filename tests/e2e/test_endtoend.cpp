@@ -33,8 +33,8 @@ void TestEndToEnd::startUpOpensThePortNamedInThePortFile()
     QVERIFY(panel.started);
     QVERIFY(panel.messages.isEmpty());
     QVERIFY(panel.serial.isOpen());
-    panel.form->show();
-    panel.form->close();
+    panel.window->show();
+    panel.window->close();
     QVERIFY(!panel.serial.isOpen());
 }
 
@@ -42,8 +42,8 @@ void TestEndToEnd::missingDeviceIsExplained()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    panel.form->portBox()->setText("/dev/no-such-receiver");
-    panel.form->openButton()->click();
+    panel.window->portBox()->setText("/dev/no-such-receiver");
+    panel.window->openButton()->click();
     QCOMPARE(panel.messages.size(), 1);
     QVERIFY2(panel.messages.first().startsWith("COM Interface Error\n\nThere is no serial port "
                                                "\"/dev/no-such-receiver\""),
@@ -67,7 +67,7 @@ void TestEndToEnd::tuneSendsTheSlotText()
     QFETCH(QString, text);
     SimFixture panel;
     QVERIFY(panel.started);
-    SlotGrid &grid = panel.form->slotGrid(fm ? Band::FM : Band::AM);
+    SlotGrid &grid = panel.window->slotGrid(fm ? Band::FM : Band::AM);
     grid.frequencyBox(index)->setText(text);
     grid.frequencyBox(index == 0 ? 1 : 0)->setText("12345");
     grid.nameBox(index)->setText("name");
@@ -83,10 +83,10 @@ void TestEndToEnd::eachLineWaitsForTheReplyBefore()
     slow.replyDelayMs = 40;
     SimFixture panel(slow);
     QVERIFY(panel.started);
-    QTest::keyClick(panel.form->slider(0), Qt::Key_Left);
+    QTest::keyClick(panel.window->slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForCommands(1, 2000));
     QCOMPARE(panel.commandTexts(), QStringList{"p 0 62"});
-    QCOMPARE(panel.form->valueLabel(0)->text(), " 62 dB");
+    QCOMPARE(panel.window->valueLabel(0)->text(), " 62 dB");
 
     // Bytes 1 ("0") and 3 ("6") open the two lines: each must follow the reply before it.
     const QList<SimReceiver::ReceivedByte> bytes = panel.sim.receivedRecords();
@@ -104,10 +104,10 @@ void TestEndToEnd::silentReceiverCostsThreeTimeOuts()
     silent.silent = true;
     SimFixture panel(silent);
     QVERIFY(panel.started);
-    auto *label = panel.form->valueLabel(3);
+    auto *label = panel.window->valueLabel(3);
     QElapsedTimer clock;
     clock.start();
-    QTest::keyClick(panel.form->slider(3), Qt::Key_Right);
+    QTest::keyClick(panel.window->slider(3), Qt::Key_Right);
     const qint64 took = clock.elapsed();
     QCOMPARE(label->text(), " 31 dBuV");
     QVERIFY(panel.sim.waitForBytes(6, 1000));
@@ -120,34 +120,34 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
-    SlotGrid &fm = form.slotGrid(Band::FM);
-    SlotGrid &am = form.slotGrid(Band::AM);
+    PanelWindow &window = *panel.window;
+    window.show();
+    SlotGrid &fm = window.slotGrid(Band::FM);
+    SlotGrid &am = window.slotGrid(Band::AM);
     fm.frequencyBox(0)->setText("98500");
     fm.frequencyBox(1)->setText("101700");
     am.frequencyBox(4)->setText("531");
     am.nameBox(4)->setText("Rx");
-    auto *open = form.openButton();
-    form.portBox()->setText(panel.sim.slavePath());
+    auto *open = window.openButton();
+    window.portBox()->setText(panel.sim.slavePath());
 
     // Fires while the first slot's command is on the line, so it is handled in the event run
     // of the second slot's command.
-    QTimer::singleShot(20, &form, [&] {
-        QVERIFY(!form.memoryButton(Band::FM)->isEnabled());
-        QTest::keyClick(form.slider(5), Qt::Key_Left);
+    QTimer::singleShot(20, &window, [&] {
+        QVERIFY(!window.memoryButton(Band::FM)->isEnabled());
+        QTest::keyClick(window.slider(5), Qt::Key_Left);
         am.tuneButton(4)->click();
-        form.memoryButton(Band::AM)->click();
+        window.memoryButton(Band::AM)->click();
         open->click();
     });
-    form.memoryButton(Band::FM)->click();
-    QVERIFY(form.close());
+    window.memoryButton(Band::FM)->click();
+    QVERIFY(window.close());
 
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(panel.messages.isEmpty());
-    QVERIFY(form.memoryButton(Band::FM)->isEnabled());
-    QVERIFY(form.memoryButton(Band::AM)->isEnabled());
+    QVERIFY(window.memoryButton(Band::FM)->isEnabled());
+    QVERIFY(window.memoryButton(Band::AM)->isEnabled());
     QCOMPARE(panel.commandTexts(),
              (QStringList{"n 1 98500", "n 2 101700", "p 5 15", "f 531", "m 5 531 Rx"}));
     QCOMPARE(panel.sim.receivedBytes(),
@@ -160,9 +160,9 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
-    SlotGrid &fm = form.slotGrid(Band::FM);
+    PanelWindow &window = *panel.window;
+    window.show();
+    SlotGrid &fm = window.slotGrid(Band::FM);
     fm.frequencyBox(0)->setText("98500");
     fm.frequencyBox(1)->setText("101700");
     // At slot 2's event run, right after the reply to its letter (slot 1 has three replies).
@@ -170,17 +170,17 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
     panel.serial.afterReply = [&] {
         if (++replies != 4)
             return;
-        QTimer::singleShot(0, &form, [&] {
-            QTest::keyClick(form.slider(5), Qt::Key_Left);
+        QTimer::singleShot(0, &window, [&] {
+            QTest::keyClick(window.slider(5), Qt::Key_Left);
             fm.tuneButton(0)->click();
             fm.frequencyBox(2)->setText("99000");
-            form.close();
-            QVERIFY(form.isVisible());
+            window.close();
+            QVERIFY(window.isVisible());
         });
     };
-    form.memoryButton(Band::FM)->click();
+    window.memoryButton(Band::FM)->click();
 
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QVERIFY(!panel.serial.isOpen());
     // Asked for at slot 2's event run: slot 2 is written whole, slot 3 is not.
     QCOMPARE(panel.commandTexts(), (QStringList{"n 1 98500", "n 2 101700"}));
@@ -211,19 +211,19 @@ void TestEndToEnd::longRunShowsItsProgress()
     QFETCH(QStringList, titlesAfterTheFmRun);
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
+    PanelWindow &window = *panel.window;
+    window.show();
     for (int index = 0; index < fmSlots; ++index)
-        form.slotGrid(Band::FM).frequencyBox(index)->setText("98500");
-    form.slotGrid(Band::AM).frequencyBox(0)->setText("1000");
+        window.slotGrid(Band::FM).frequencyBox(index)->setText("98500");
+    window.slotGrid(Band::AM).frequencyBox(0)->setText("1000");
     QGuiApplication::setApplicationDisplayName("Trelmo-Radio");
     QStringList seen;
-    connect(&form, &QWidget::windowTitleChanged, &form,
+    connect(&window, &QWidget::windowTitleChanged, &window,
             [&seen](const QString &title) { seen << title; });
     if (fmSlots > 1)
-        QTimer::singleShot(20, &form, [&form] { form.memoryButton(Band::AM)->click(); });
-    form.memoryButton(Band::FM)->click();
-    QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
+        QTimer::singleShot(20, &window, [&window] { window.memoryButton(Band::AM)->click(); });
+    window.memoryButton(Band::FM)->click();
+    QCOMPARE(window.windowTitle(), "Kelvane Trelmo-Radio");
     // Some 310 ms a slot: the title speaks after a second, some slots in, and then names
     // every slot in turn, to the last.
     QStringList fmTitles;
@@ -254,11 +254,11 @@ void TestEndToEnd::unplugMidRunNamesTheSlotsNotWritten()
     vanishing.vanishAfterCommands = 5;
     SimFixture panel(vanishing);
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
+    PanelWindow &window = *panel.window;
+    window.show();
     for (int index = 0; index < SlotCount; ++index)
-        form.slotGrid(Band::AM).frequencyBox(index)->setText("1000");
-    form.memoryButton(Band::AM)->click();
+        window.slotGrid(Band::AM).frequencyBox(index)->setText("1000");
+    window.memoryButton(Band::AM)->click();
     QCOMPARE(panel.sim.commands().size(), 5);
     QCOMPARE(panel.messages.size(), 1);
     const QString &message = panel.messages.first();
@@ -266,8 +266,8 @@ void TestEndToEnd::unplugMidRunNamesTheSlotsNotWritten()
                                 "the port " +
                                 panel.sim.slavePath() + " went away"),
              qPrintable(message));
-    QVERIFY(form.memoryButton(Band::AM)->isEnabled());
-    QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
+    QVERIFY(window.memoryButton(Band::AM)->isEnabled());
+    QCOMPARE(window.windowTitle(), "Kelvane Trelmo-Radio");
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -36,11 +36,11 @@ qint64 residentKiB()
     return 0;
 }
 
-QByteArray expectedStationFile(PanelWindow &form)
+QByteArray expectedStationFile(PanelWindow &window)
 {
     QByteArray bytes;
     for (Band band : {Band::FM, Band::AM}) {
-        const SlotGrid &grid = form.slotGrid(band);
+        const SlotGrid &grid = window.slotGrid(band);
         for (int k = 0; k < SlotCount; ++k)
             bytes += grid.frequencyBox(k)->text().toLatin1() + "\r\n" +
                      grid.nameBox(k)->text().toLatin1() + "\r\n";
@@ -86,10 +86,10 @@ void TestFaults::misbehavingReceiver()
 
     SimFixture panel(options);
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    form.show();
-    SlotGrid &fm = form.slotGrid(Band::FM);
-    SlotGrid &am = form.slotGrid(Band::AM);
+    PanelWindow &window = *panel.window;
+    window.show();
+    SlotGrid &fm = window.slotGrid(Band::FM);
+    SlotGrid &am = window.slotGrid(Band::AM);
     for (int k = 0; k < 3; ++k) {
         fm.frequencyBox(k)->setText(QString::number(98000 + k));
         fm.nameBox(k)->setText(QString::fromUtf8("Sender, \"%1\" ä").arg(k));
@@ -105,7 +105,7 @@ void TestFaults::misbehavingReceiver()
     QVERIFY2(clock.elapsed() < soakMs + 1500, qPrintable(QString::number(clock.elapsed())));
 
     for (Band band : {Band::FM, Band::AM}) {
-        QPushButton *memory = form.memoryButton(band);
+        QPushButton *memory = window.memoryButton(band);
         clock.restart();
         memory->click();
         // Three slots: each at most three reply time-outs plus its pauses, with room to spare.
@@ -114,7 +114,7 @@ void TestFaults::misbehavingReceiver()
         QVERIFY(memory->isEnabled());
     }
     // One more drain, for what the runs left among the received bytes.
-    QMetaObject::invokeMethod(form.drainTimer(), "timeout");
+    QMetaObject::invokeMethod(window.drainTimer(), "timeout");
     QVERIFY2(residentKiB() - residentBefore < 64 * 1024,
              qPrintable(QString("grew by %1 KiB").arg(residentKiB() - residentBefore)));
 
@@ -125,8 +125,8 @@ void TestFaults::misbehavingReceiver()
                               "m 3 602 AM 2"}));
     }
 
-    const QByteArray expected = expectedStationFile(form);
-    QVERIFY(form.close());
+    const QByteArray expected = expectedStationFile(window);
+    QVERIFY(window.close());
     QVERIFY(!panel.serial.isOpen());
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
@@ -138,10 +138,10 @@ void TestFaults::portBoxTellsSilenceAndAVanishedDevice()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    QLineEdit *box = panel.form->portBox();
+    QLineEdit *box = panel.window->portBox();
     const QColor normal = box->palette().color(QPalette::Base);
     auto tinted = [&] { return box->palette().color(QPalette::Base) != normal; };
-    QScrollBar *volume = panel.form->slider(0);
+    QScrollBar *volume = panel.window->slider(0);
 
     SimReceiver::Options silent;
     silent.silent = true;

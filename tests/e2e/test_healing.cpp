@@ -79,17 +79,17 @@ struct HealingFixture
     // The panel reads what identifies its port once back in the event loop.
     void openWindow(const QString &portName)
     {
-        form = startWindow(serial, dir.path(), portName, messages);
+        window = startWindow(serial, dir.path(), portName, messages);
         QCoreApplication::processEvents();
     }
 
-    bool gone() const { return form->portBox()->toolTip().contains("Gone"); }
+    bool gone() const { return window->portBox()->toolTip().contains("Gone"); }
 
     // A slider change; true when the receiver got it.
     bool receives(SimReceiver &sim)
     {
         const int before = int(sim.receivedBytes().size());
-        QTest::keyClick(form->slider(0), Qt::Key_Left);
+        QTest::keyClick(window->slider(0), Qt::Key_Left);
         return sim.waitForBytes(before + 6, 2000);
     }
 
@@ -99,7 +99,7 @@ struct HealingFixture
     QList<SystemPort> ports;
     QTemporaryDir dir;
     SerialPortLibrary serial;
-    std::unique_ptr<PanelWindow> form;
+    std::unique_ptr<PanelWindow> window;
     QStringList messages;
 };
 
@@ -133,14 +133,14 @@ void TestHealing::reopensOnlyTheSameAdapter()
 
     if (reopened) {
         AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
-        QCOMPARE(panel.form->portBox()->text(), panel.second.slavePath());
+        QCOMPARE(panel.window->portBox()->text(), panel.second.slavePath());
         QVERIFY(!panel.gone());
         QVERIFY(panel.receives(panel.second));
     } else {
         QTest::qWait(LooksMs);
         QVERIFY(!panel.serial.isOpen());
         QVERIFY(panel.gone());
-        QCOMPARE(panel.form->portBox()->text(), panel.first.slavePath());
+        QCOMPARE(panel.window->portBox()->text(), panel.first.slavePath());
         QVERIFY(panel.second.receivedBytes().isEmpty());
     }
     QCOMPARE(panel.messages, QStringList());
@@ -178,7 +178,7 @@ void TestHealing::followsAStableName()
 
     if (reopened) {
         AWAIT_VERIFY_WITH_TIMEOUT(panel.serial.isOpen(), LooksMs);
-        QCOMPARE(panel.form->portBox()->text(), link);
+        QCOMPARE(panel.window->portBox()->text(), link);
         QVERIFY(panel.receives(panel.second));
     } else {
         QTest::qWait(LooksMs);
@@ -220,7 +220,7 @@ void TestHealing::hangUpIsShownWithoutTheDrain()
     QVERIFY(panel.started);
     panel.openWindow(panel.first.slavePath());
     QVERIFY(panel.serial.isOpen());
-    panel.form->drainTimer()->stop();
+    panel.window->drainTimer()->stop();
 
     panel.first.vanish();
     AWAIT_VERIFY(panel.gone());

@@ -76,18 +76,18 @@ Ser2net::Options serverOptions(const TestCertificates &certificates)
 }
 
 // A slider, a tune button, a run of each band; the AM name holds the byte 255 (ÿ).
-void runEveryCommand(PanelWindow &form)
+void runEveryCommand(PanelWindow &window)
 {
-    QTest::keyClick(form.slider(0), Qt::Key_Left);
-    SlotGrid &fm = form.slotGrid(Band::FM);
-    SlotGrid &am = form.slotGrid(Band::AM);
+    QTest::keyClick(window.slider(0), Qt::Key_Left);
+    SlotGrid &fm = window.slotGrid(Band::FM);
+    SlotGrid &am = window.slotGrid(Band::AM);
     fm.frequencyBox(0)->setText("98500");
     fm.frequencyBox(1)->setText("101700");
     fm.tuneButton(0)->click();
-    form.memoryButton(Band::FM)->click();
+    window.memoryButton(Band::FM)->click();
     am.frequencyBox(4)->setText("531");
     am.nameBox(4)->setText(QString::fromUtf8("Rx \u00ff"));
-    form.memoryButton(Band::AM)->click();
+    window.memoryButton(Band::AM)->click();
 }
 
 const QByteArray EveryCommandBytes("p0\r62\rf98500\rn1\r98500\rn2\r101700\rm5\r531\rRx \xff\r");
@@ -219,7 +219,7 @@ void TestNetwork::commandsArriveAsOnALocalPort()
     QCOMPARE(panel.messages, QStringList());
     QVERIFY(panel.serial.isOpen());
 
-    runEveryCommand(*panel.form);
+    runEveryCommand(*panel.window);
 
     QVERIFY(panel.sim.waitForBytes(int(EveryCommandBytes.size()), 3000));
     QCOMPARE(panel.sim.receivedBytes(), EveryCommandBytes);
@@ -318,7 +318,7 @@ void TestNetwork::openFailuresSayWhy()
     QVERIFY(panel.sim.receivedBytes().isEmpty());
     // The message gone, the port box's hint still says why.
     const QString cause = panel.messages.first().section("\n\n", 1).section('\n', 0, 0);
-    const QString hint = panel.form->portBox()->accessibleDescription();
+    const QString hint = panel.window->portBox()->accessibleDescription();
     QVERIFY2(hint.contains(cause), qPrintable(hint));
 }
 
@@ -374,8 +374,8 @@ void TestNetwork::ser2netEndedDuringARun()
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
     QVERIFY(panel.serial.isOpen());
-    PanelWindow &form = *panel.form;
-    SlotGrid &fm = form.slotGrid(Band::FM);
+    PanelWindow &window = *panel.window;
+    SlotGrid &fm = window.slotGrid(Band::FM);
     for (int index = 0; index < 20; ++index)
         fm.frequencyBox(index)->setText(QString::number(88000 + 100 * index));
     const qint64 server = panel.ser2net.processId();
@@ -386,13 +386,13 @@ void TestNetwork::ser2netEndedDuringARun()
 
     QElapsedTimer took;
     took.start();
-    form.memoryButton(Band::FM)->click();
+    window.memoryButton(Band::FM)->click();
     ending.join();
     QVERIFY2(took.elapsed() < 9000, qPrintable(QString("took %1 ms").arg(took.elapsed())));
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(panel.sim.commands().size() < 20);
-    AWAIT_VERIFY2(form.portBox()->toolTip().contains("Gone"),
-                  qPrintable(form.portBox()->toolTip()));
+    AWAIT_VERIFY2(window.portBox()->toolTip().contains("Gone"),
+                  qPrintable(window.portBox()->toolTip()));
 
     const double cpuBefore = processCpuMs();
     QTest::qWait(1000);
@@ -402,7 +402,7 @@ void TestNetwork::ser2netEndedDuringARun()
     QString error;
     QVERIFY2(panel.ser2net.restart(&error), qPrintable(error));
     if (pressOpen) {
-        form.openButton()->click();
+        window.openButton()->click();
         QVERIFY(panel.serial.isOpen());
     } else {
         // The panel looks once a second.
@@ -416,10 +416,10 @@ void TestNetwork::ser2netEndedDuringARun()
                  panel.messages.first().contains("went away"),
              qPrintable(panel.messages.first()));
     const qsizetype before = panel.sim.receivedBytes().size();
-    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 2000));
     QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
-    QVERIFY(!form.portBox()->toolTip().contains("Gone"));
+    QVERIFY(!window.portBox()->toolTip().contains("Gone"));
 }
 
 // ser2net gone and its host no longer answering (each look for the port waits for the
@@ -432,15 +432,15 @@ void TestNetwork::typingWhileAGonePortIsLookedForIsKept()
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
     QVERIFY(panel.serial.isOpen());
-    PanelWindow &form = *panel.form;
-    QVERIFY(showActive(form));
+    PanelWindow &window = *panel.window;
+    QVERIFY(showActive(window));
     const quint16 port = panel.ser2net.telnetPort();
     panel.ser2net.kill();
     const SilentHost host(port);
     QVERIFY(host.port == port);
-    AWAIT_VERIFY(form.portBox()->toolTip().contains("Gone"));
+    AWAIT_VERIFY(window.portBox()->toolTip().contains("Gone"));
 
-    SlotGrid &fm = form.slotGrid(Band::FM);
+    SlotGrid &fm = window.slotGrid(Band::FM);
     QStringList typed;
     User user;
     for (int index = 0; index < 5; ++index) {
@@ -453,7 +453,7 @@ void TestNetwork::typingWhileAGonePortIsLookedForIsKept()
 
     for (int index = 0; index < 5; ++index)
         AWAIT_COMPARE(fm.nameBox(index)->text(), typed.at(index));
-    QVERIFY(form.portBox()->toolTip().contains("Gone"));
+    QVERIFY(window.portBox()->toolTip().contains("Gone"));
 }
 
 // Closing the window while a connection waits for a host that does not answer ends the
@@ -465,24 +465,24 @@ void TestNetwork::closeDuringAConnectEndsAtOnce()
     NetworkFixture panel;
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
-    PanelWindow &form = *panel.form;
-    QVERIFY(showActive(form));
-    form.slotGrid(Band::AM).nameBox(0)->setText("kept");
+    PanelWindow &window = *panel.window;
+    QVERIFY(showActive(window));
+    window.slotGrid(Band::AM).nameBox(0)->setText("kept");
     const SilentHost host;
     QVERIFY(host.port != 0);
-    form.portBox()->setText(QStringLiteral("rfc2217://127.0.0.1:%1").arg(host.port));
+    window.portBox()->setText(QStringLiteral("rfc2217://127.0.0.1:%1").arg(host.port));
 
     User user;
     user.act(QStringList{"sleep", "0.7", "key", "ctrl+q"});
     QElapsedTimer took;
     took.start();
-    form.openButton()->click();
-    AWAIT_VERIFY(form.isShutDown());
+    window.openButton()->click();
+    AWAIT_VERIFY(window.isShutDown());
     user.finish();
 
     qInfo("closed %lld ms after Open", took.elapsed());
     QVERIFY2(took.elapsed() < 2000, qPrintable(QString("%1 ms").arg(took.elapsed())));
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QCOMPARE(panel.messages, QStringList());
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
@@ -498,8 +498,8 @@ void TestNetwork::rerunAfterACutSlotIsTakenWhole()
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
     QVERIFY(panel.serial.isOpen());
-    PanelWindow &form = *panel.form;
-    SlotGrid &am = form.slotGrid(Band::AM);
+    PanelWindow &window = *panel.window;
+    SlotGrid &am = window.slotGrid(Band::AM);
     for (int index = 0; index < 5; ++index) {
         am.frequencyBox(index)->setText("531");
         am.nameBox(index)->setText("Station");
@@ -512,7 +512,7 @@ void TestNetwork::rerunAfterACutSlotIsTakenWhole()
         if (panel.sim.waitForBytes(cutAt, 10000))
             ::kill(pid_t(server), SIGKILL);
     });
-    form.memoryButton(Band::AM)->click();
+    window.memoryButton(Band::AM)->click();
     ending.join();
     QVERIFY(!panel.serial.isOpen());
     QString error;
@@ -520,7 +520,7 @@ void TestNetwork::rerunAfterACutSlotIsTakenWhole()
     AWAIT_VERIFY(panel.serial.isOpen());
     const int before = int(panel.sim.commands().size());
 
-    form.memoryButton(Band::AM)->click();
+    window.memoryButton(Band::AM)->click();
 
     AWAIT_VERIFY(panel.sim.commands().size() >= before + 5);
     QList<SimReceiver::Command> commands = panel.sim.commands();
@@ -570,8 +570,8 @@ void TestNetwork::healsAfterABreak()
     const quint16 proxyPort = proxy->port;
     panel.openWindow(what == Break::Ser2netRestarted ? panel.ser2net.telnetName() : proxy->name());
     QVERIFY(panel.serial.isOpen());
-    PanelWindow &form = *panel.form;
-    const auto goneShown = [&] { return form.portBox()->toolTip().contains("Gone"); };
+    PanelWindow &window = *panel.window;
+    const auto goneShown = [&] { return window.portBox()->toolTip().contains("Gone"); };
     // A port back at once is opened again in the same look that finds it gone: the box
     // shows "Gone" for no longer than that look.
     const auto gone = [&] { return goneShown() || !panel.serial.isOpen(); };
@@ -605,7 +605,7 @@ void TestNetwork::healsAfterABreak()
 
     qInfo("gone shown after %lld ms, reopened after %lld ms", goneMs, reopenedMs);
     const qsizetype before = panel.sim.receivedBytes().size();
-    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
     QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
 }
@@ -622,10 +622,10 @@ void TestNetwork::leavesThePortToTheClientThatTookIt()
     QVERIFY(panel.started);
     panel.openWindow(panel.ser2net.telnetName());
     QVERIFY(panel.serial.isOpen());
-    PanelWindow &form = *panel.form;
+    PanelWindow &window = *panel.window;
     const auto takenShown = [&] {
-        return form.portBox()->toolTip().contains("Taken by another client") &&
-               form.portBox()->accessibleDescription().contains("Taken by another client");
+        return window.portBox()->toolTip().contains("Taken by another client") &&
+               window.portBox()->accessibleDescription().contains("Taken by another client");
     };
 
     // The other client looks for its lost port once a second, as a panel does.
@@ -664,14 +664,14 @@ void TestNetwork::leavesThePortToTheClientThatTookIt()
     QVERIFY(!panel.serial.isOpen());
     QVERIFY(takenShown());
 
-    QTest::mouseClick(form.openButton(), Qt::LeftButton);
+    QTest::mouseClick(window.openButton(), Qt::LeftButton);
     watch(4000);
     QCOMPARE(watch(3000), 0);
     QVERIFY(panel.serial.isOpen());
     QVERIFY(!other.isOpen());
     QVERIFY(!takenShown());
     const qsizetype before = panel.sim.receivedBytes().size();
-    QTest::keyClick(form.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(0), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
     QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
 }

@@ -44,13 +44,13 @@ struct SilentPanel : SimFixture
         return silent;
     }
     // Shown and active, so that the clicks reach it.
-    bool shown() { return started && showActive(*form); }
+    bool shown() { return started && showActive(*window); }
 };
 
-void fillFm(PanelWindow &form, const QStringList &frequencies)
+void fillFm(PanelWindow &window, const QStringList &frequencies)
 {
     for (int index = 0; index < frequencies.size(); ++index)
-        form.slotGrid(Band::FM).frequencyBox(index)->setText(frequencies.at(index));
+        window.slotGrid(Band::FM).frequencyBox(index)->setText(frequencies.at(index));
 }
 
 QByteArray fmCommand(int slot, const QByteArray &frequency)
@@ -114,24 +114,24 @@ void TestQueuedInput::editTypedDuringAnFmRunGoesOutForItsSlot()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    QVERIFY(showActive(form));
+    PanelWindow &window = *panel.window;
+    QVERIFY(showActive(window));
     const QStringList frequencies{"98500", "98600", "98700", "98800",
                                   "98900", "99000", "99100", "99200"};
-    fillFm(form, frequencies);
-    QLineEdit *slotEight = form.slotGrid(Band::FM).frequencyBox(7);
+    fillFm(window, frequencies);
+    QLineEdit *slotEight = window.slotGrid(Band::FM).frequencyBox(7);
     User user;
     if (onDisplay()) {
         user.act(moveToCentre(slotEight) +
                  QStringList{"click", "1", "key", "ctrl+a", "type", "--delay", "5", "99900"});
     } else {
-        QTimer::singleShot(20, &form, [slotEight] {
+        QTimer::singleShot(20, &window, [slotEight] {
             QTest::mouseClick(slotEight, Qt::LeftButton);
             QTest::keyClick(slotEight, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(slotEight, "99900");
         });
     }
-    form.memoryButton(Band::FM)->click();
+    window.memoryButton(Band::FM)->click();
     user.finish();
     QCOMPARE(slotEight->text(), "99900");
     QByteArray expected;
@@ -145,23 +145,23 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
 {
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    QVERIFY(showActive(form));
-    fillFm(form, {"98500", "98600", "98700", "98800", "98900", "99000"});
-    QScrollBar *volume = form.slider(0);
-    QPushButton *memory = form.memoryButton(Band::FM);
+    PanelWindow &window = *panel.window;
+    QVERIFY(showActive(window));
+    fillFm(window, {"98500", "98600", "98700", "98800", "98900", "99000"});
+    QScrollBar *volume = window.slider(0);
+    QPushButton *memory = window.memoryButton(Band::FM);
     QList<bool> movedDuringRun;
-    connect(volume, &QScrollBar::valueChanged, &form,
+    connect(volume, &QScrollBar::valueChanged, &window,
             [&] { movedDuringRun << !memory->isEnabled(); });
     User user;
     if (onDisplay())
         user.act(moveTo(volume, leftArrow(volume)) + QStringList{"click", "1"});
     else
-        QTimer::singleShot(20, &form, [volume] { QTest::keyClick(volume, Qt::Key_Left); });
+        QTimer::singleShot(20, &window, [volume] { QTest::keyClick(volume, Qt::Key_Left); });
     memory->click();
     user.finish();
     QCOMPARE(movedDuringRun, QList<bool>{true});
-    AWAIT_COMPARE(form.valueLabel(0)->text(), " 62 dB");
+    AWAIT_COMPARE(window.valueLabel(0)->text(), " 62 dB");
     QCOMPARE(panel.sim.receivedBytes(), fmCommand(1, "98500") + fmCommand(2, "98600") +
                                             fmCommand(3, "98700") + fmCommand(4, "98800") +
                                             fmCommand(5, "98900") + fmCommand(6, "99000") +
@@ -176,8 +176,8 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
         QSKIP(ClicksWaitOnADisplay);
     SilentPanel panel;
     QVERIFY(panel.shown());
-    PanelWindow &form = *panel.form;
-    QScrollBar *stereo = form.slider(2);
+    PanelWindow &window = *panel.window;
+    QScrollBar *stereo = window.slider(2);
     User user;
     user.act(moveTo(stereo, rightArrow(stereo)) +
              QStringList{"click", "--repeat", "20", "--delay", "5", "1"});
@@ -185,7 +185,7 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
     // One exchange of a silent receiver is three read time-outs: twenty of them would take
     // eighteen seconds, one per step, and the label would show the steps one by one.
     AWAIT_VERIFY_WITH_TIMEOUT(panel.sim.receivedBytes().count('p') == 2 &&
-                                  form.valueLabel(2)->text() ==
+                                  window.valueLabel(2)->text() ==
                                       QString(" %1 dBuV").arg(stereo->value()),
                               8000);
     // Nothing more follows.
@@ -193,7 +193,7 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
     const int last = stereo->value();
     QVERIFY2(last > 51, qPrintable(QString::number(last)));
     QCOMPARE(panel.sim.receivedBytes(), "p2\r50\rp2\r" + QByteArray::number(last) + "\r");
-    QCOMPARE(form.valueLabel(2)->text(), QString(" %1 dBuV").arg(last));
+    QCOMPARE(window.valueLabel(2)->text(), QString(" %1 dBuV").arg(last));
 }
 
 // Forty clicks on an arrow with a silent receiver, then Ctrl+Q: the window goes once the
@@ -204,19 +204,19 @@ void TestQueuedInput::closeKeyOvertakesQueuedClicks()
         QSKIP(ClicksWaitOnADisplay);
     SilentPanel panel;
     QVERIFY(panel.shown());
-    PanelWindow &form = *panel.form;
-    form.slotGrid(Band::AM).nameBox(0)->setText("kept");
-    QScrollBar *mono = form.slider(3);
+    PanelWindow &window = *panel.window;
+    window.slotGrid(Band::AM).nameBox(0)->setText("kept");
+    QScrollBar *mono = window.slider(3);
     User user;
     QElapsedTimer clock;
     clock.start();
     user.act(moveTo(mono, rightArrow(mono)) +
              QStringList{"click", "--repeat", "40", "--delay", "5", "1", "key", "ctrl+q"});
-    AWAIT_VERIFY_WITH_TIMEOUT(form.isShutDown(), 6000);
+    AWAIT_VERIFY_WITH_TIMEOUT(window.isShutDown(), 6000);
     const qint64 tookMs = clock.elapsed();
     user.finish();
     qInfo("closed %lld ms after the first click", tookMs);
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     // The first exchange and, at most, the one the clicks before the key merged into.
     QVERIFY2(panel.sim.receivedBytes().count('p') <= 2, panel.sim.receivedBytes().constData());
     QVERIFY2(tookMs < 4 * 3 * SerialLibrary::ReadTimeoutMs, qPrintable(QString::number(tookMs)));
@@ -243,19 +243,19 @@ void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
         QSKIP("an AM run takes no input before its end but on a display: see the _xcb run");
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    QVERIFY(showActive(form));
+    PanelWindow &window = *panel.window;
+    QVERIFY(showActive(window));
     const Band band = fm ? Band::FM : Band::AM;
     for (int index = 0; index < 4; ++index) {
-        form.slotGrid(band).frequencyBox(index)->setText(fm ? "98500" : "1000");
-        form.slotGrid(band).nameBox(index)->setText("Rx");
+        window.slotGrid(band).frequencyBox(index)->setText(fm ? "98500" : "1000");
+        window.slotGrid(band).nameBox(index)->setText("Rx");
     }
     // The slot under way when the key came, by the command letters sent: the run ends after it.
     const char letter = fm ? 'n' : 'm';
     int slotUnderWay = 0;
-    for (QShortcut *shortcut : form.findChildren<QShortcut *>()) {
+    for (QShortcut *shortcut : window.findChildren<QShortcut *>()) {
         if (shortcut->keys().contains(QKeySequence(Qt::Key_Escape)))
-            connect(shortcut, &QShortcut::activated, &form,
+            connect(shortcut, &QShortcut::activated, &window,
                     [&] { slotUnderWay = int(panel.sim.receivedBytes().count(letter)); });
     }
     User user;
@@ -265,11 +265,11 @@ void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
         // At slot 1's event run, right after the receiver's reply to the letter.
         panel.serial.afterReply = [&] {
             panel.serial.afterReply = {};
-            QTimer::singleShot(0, &form,
-                               [&form] { QTest::keyClick(form.windowHandle(), Qt::Key_Escape); });
+            QTimer::singleShot(
+                0, &window, [&window] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); });
         };
     }
-    form.memoryButton(band)->click();
+    window.memoryButton(band)->click();
     user.finish();
     QVERIFY2(slotUnderWay >= 1 && slotUnderWay < 4, qPrintable(QString::number(slotUnderWay)));
     QByteArray whole;
@@ -277,11 +277,11 @@ void TestQueuedInput::escapeEndsARunAfterTheSlotUnderWay()
         whole += fm ? fmCommand(slot, "98500") : amCommand(slot, "1000", "Rx");
     QCOMPARE(panel.sim.receivedBytes(), whole);
     QVERIFY(panel.messages.isEmpty());
-    QVERIFY(form.memoryButton(band)->isEnabled());
-    QCOMPARE(form.windowTitle(), "Kelvane Trelmo-Radio");
+    QVERIFY(window.memoryButton(band)->isEnabled());
+    QCOMPARE(window.windowTitle(), "Kelvane Trelmo-Radio");
     QVERIFY(panel.serial.isOpen());
     // The next run writes every slot again.
-    form.memoryButton(band)->click();
+    window.memoryButton(band)->click();
     QCOMPARE(panel.sim.receivedBytes().count(letter), slotUnderWay + 4);
 }
 
@@ -294,30 +294,30 @@ void TestQueuedInput::closeBoxWhileAMessageIsUpEndsTheProgram()
         QSKIP("the window manager's close request exists only on a display: see the _xcb run");
     SimFixture panel;
     QVERIFY(panel.started);
-    PanelWindow &form = *panel.form;
-    panel.form->onMessage = [&](const QString &text) {
+    PanelWindow &window = *panel.window;
+    panel.window->onMessage = [&](const QString &text) {
         panel.messages << text;
-        QMessageBox box(QMessageBox::NoIcon, "trelmo-radio", text, QMessageBox::Ok, &form);
+        QMessageBox box(QMessageBox::NoIcon, "trelmo-radio", text, QMessageBox::Ok, &window);
         box.exec();
     };
-    QVERIFY(showActive(form));
-    form.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
-    form.portBox()->setText("/dev/no-such-receiver");
-    QTimer::singleShot(200, &form, [&form] { clickCloseBox(&form); });
+    QVERIFY(showActive(window));
+    window.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
+    window.portBox()->setText("/dev/no-such-receiver");
+    QTimer::singleShot(200, &window, [&window] { clickCloseBox(&window); });
     // Should the close be forgotten, the box goes after a while so that the test ends.
     bool boxLeftUp = false;
-    QTimer::singleShot(3000, &form, [&boxLeftUp] {
+    QTimer::singleShot(3000, &window, [&boxLeftUp] {
         if (QWidget *box = QApplication::activeModalWidget()) {
             boxLeftUp = true;
             box->close();
         }
     });
-    form.openButton()->click();
+    window.openButton()->click();
     QVERIFY(!boxLeftUp);
     QCOMPARE(panel.messages.size(), 1);
     QVERIFY(panel.messages.first().startsWith("COM Interface Error"));
-    AWAIT_VERIFY(form.isShutDown());
-    QVERIFY(!form.isVisible());
+    AWAIT_VERIFY(window.isShutDown());
+    QVERIFY(!window.isVisible());
     QFile stations(panel.path("Trelmofreq.ini"));
     QVERIFY(stations.open(QIODevice::ReadOnly));
     QVERIFY(stations.readAll().startsWith("98500\r\n"));

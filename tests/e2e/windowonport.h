@@ -15,11 +15,11 @@ inline std::unique_ptr<ScriptedWindow> startWindow(SerialLibrary &serial, const 
                                                    const QString &portName, QStringList &messages)
 {
     putPortFile(folder, portName);
-    auto form = std::make_unique<ScriptedWindow>(serial, folder);
-    form->onMessage = [&messages](const QString &text) { messages << text; };
-    form->ports = QList<PortEntry>{};
-    form->startUp();
-    return form;
+    auto window = std::make_unique<ScriptedWindow>(serial, folder);
+    window->onMessage = [&messages](const QString &text) { messages << text; };
+    window->ports = QList<PortEntry>{};
+    window->startUp();
+    return window;
 }
 
 // The window on the real serial library in a settings folder of its own. A fixture that
@@ -28,15 +28,15 @@ struct WindowFixture
 {
     void openWindow(const QString &portName)
     {
-        form = startWindow(serial, dir.path(), portName, messages);
+        window = startWindow(serial, dir.path(), portName, messages);
     }
-    void closeWindow() { form.reset(); }
+    void closeWindow() { window.reset(); }
 
     // A file in the settings folder.
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
     QTemporaryDir dir;
     WatchedSerialLibrary serial;
-    std::unique_ptr<ScriptedWindow> form;
+    std::unique_ptr<ScriptedWindow> window;
     QStringList messages;
 };

@@ -285,10 +285,10 @@ void TestStoredSettings::questionBoxGivesTheAnswerChosen()
     QTemporaryDir folder;
     QVERIFY(putFile(folder.filePath("Trelmofreq.ini"), Original));
     RecordingSerialLibrary serial;
-    PanelWindow form(serial, folder.path());
-    form.startUp();
-    form.show();
-    form.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
+    PanelWindow window(serial, folder.path());
+    window.startUp();
+    window.show();
+    window.slotGrid(Band::FM).frequencyBox(0)->setText("98500");
     QVERIFY(putFile(folder.filePath("Trelmofreq.ini"), stationLines({"101700", "From an editor"})));
 
     QStringList buttonTexts;
@@ -318,8 +318,8 @@ void TestStoredSettings::questionBoxGivesTheAnswerChosen()
         }
     });
     answering.start(10);
-    form.close();
-    QVERIFY(form.isShutDown());
+    window.close();
+    QVERIFY(window.isShutDown());
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttonTexts, (QStringList{"Overwrite", "Save as...", "Keep the file on disk"}));
     QCOMPARE(fileBytes(folder.filePath("Trelmofreq.ini")), onDisk);
