@@ -14,24 +14,7 @@ set -eu
 
 need_tools sway wtype
 
-work="$(mktemp -d)"
-sway_pid=""
-keyboard_pid=""
-# shellcheck disable=SC2317 # run by the trap
-clean_up() {
-    if [ -n "$keyboard_pid" ]; then
-        kill -TERM "$keyboard_pid" 2>/dev/null || true
-        wait "$keyboard_pid" 2>/dev/null || true
-    fi
-    if [ -n "$sway_pid" ]; then
-        kill -TERM "$sway_pid" 2>/dev/null || true
-        wait "$sway_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap clean_up EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+start_surroundings
 
 runtime="$work/sway-runtime"
 mkdir -p "$runtime" "$work/home"
@@ -58,6 +41,7 @@ env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=he
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     $as_user sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
 sway_pid=$!
+end_at_exit "$sway_pid"
 # shellcheck disable=SC2317 # run by await
 sway_ready() {
     kill -0 "$sway_pid" 2>/dev/null || fail "sway ended: $(cat "$work/sway.log")"
@@ -79,7 +63,7 @@ export XDG_RUNTIME_DIR
 # A seat without a keyboard focuses no window, and Qt then sees none active: a virtual
 # keyboard (the protocol wtype speaks) stays on the seat while the program runs.
 wtype -s 86400000 >"$work/wtype.log" 2>&1 &
-keyboard_pid=$!
+end_at_exit $!
 QT_QPA_PLATFORM=wayland
 export QT_QPA_PLATFORM
 # Qt 6.4's Wayland client keeps what it made to the end (the compositor's globals, Mesa's
@@ -90,6 +74,4 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS
 fi
 unset DISPLAY
-status=0
-"$@" || status=$?
-exit "$status"
+run_inside "$@"

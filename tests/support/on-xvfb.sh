@@ -18,24 +18,7 @@ fail() {
 
 need_tools Xvfb
 
-work="$(mktemp -d)"
-xvfb_pid=""
-wm_pid=""
-# shellcheck disable=SC2317 # run by the trap
-clean_up() {
-    if [ -n "$wm_pid" ]; then
-        kill -TERM "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap clean_up EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+start_surroundings
 
 start_xvfb 1280x1024x24
 case "${TRELMO_WINDOW_MANAGER:-}" in
@@ -45,7 +28,7 @@ openbox)
     # Its own configuration home, so that no user's settings change the test.
     XDG_CONFIG_HOME="$work/config" openbox --sm-disable --startup "touch $work/wm-ready" \
         >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
+    end_at_exit $!
     await "openbox did not start: $(cat "$work/openbox.log")" test -e "$work/wm-ready"
     ;;
 *) fail "unknown window manager $TRELMO_WINDOW_MANAGER" ;;
@@ -53,6 +36,4 @@ esac
 QT_QPA_PLATFORM=xcb
 export QT_QPA_PLATFORM
 unset WAYLAND_DISPLAY
-status=0
-"$@" || status=$?
-exit "$status"
+run_inside "$@"

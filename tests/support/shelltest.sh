@@ -27,6 +27,37 @@ write_port_file() {
     printf '%s\r\n' "$2" >"$1/COM.ini"
 }
 
+# For a script that runs a program in surroundings it starts: makes the folder $work, and at
+# exit ends the processes named with end_at_exit (TERM, then waits for each, the last named
+# first) and removes the folder. TERM and INT end the script as they would end the program.
+start_surroundings() {
+    work="$(mktemp -d)"
+    exit_pids=""
+    trap end_surroundings EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+}
+
+end_at_exit() {
+    exit_pids="$1 ${exit_pids:-}"
+}
+
+# shellcheck disable=SC2317 # run by the trap
+end_surroundings() {
+    for pid in $exit_pids; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+
+# Runs the program "$@" and exits with its status, ending the surroundings first.
+run_inside() {
+    status=0
+    "$@" || status=$?
+    exit "$status"
+}
+
 # Exits with a message when one of the named programs is missing.
 need_tools() {
     for tool in "$@"; do
@@ -51,7 +82,8 @@ await() {
 }
 
 # Starts an Xvfb of its own (-displayfd lets the server take a free display number and tell
-# it) with a screen of size $1 (for example 1024x768x24); sets xvfb_pid and exports DISPLAY.
+# it) with a screen of size $1 (for example 1024x768x24); sets xvfb_pid (ended at exit in
+# start_surroundings) and exports DISPLAY.
 # An X server resets when its last client leaves and drops the connections it has accepted
 # but not yet set up: a program starting while a poll (xdotool) disconnects would fail with
 # "could not connect to display". A desktop always has clients; -noreset gives the tests that.
@@ -59,6 +91,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$1" 3>"$work/display" \
         2>"$work/xvfb.log" &
     xvfb_pid=$!
+    end_at_exit "$xvfb_pid"
     await "Xvfb did not start: $(cat "$work/xvfb.log")" xvfb_told_its_display
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
