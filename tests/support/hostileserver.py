@@ -61,6 +61,31 @@ def answer_settings(conn):
     return True
 
 
+def negotiate_and_wait(conn):
+    """Greets and negotiates RFC 2217 as a server does, then waits 2 s; False when the client
+    left during the negotiation."""
+    conn.sendall(GREETING)
+    if not answer_settings(conn):
+        return False
+    time.sleep(2)
+    return True
+
+
+def ask_without_end(conn):
+    """Asks for telnet options without end and reads nothing."""
+    ask = bytes([IAC, DO, 99]) * 4096
+    while True:
+        conn.sendall(ask)
+
+
+def endless_subnegotiation(conn, before=b""):
+    """Sends before, then opens a telnet subnegotiation and never closes it."""
+    conn.sendall(before + bytes([IAC, SB, COM_PORT]))
+    filler = b"x" * 65536
+    while True:
+        conn.sendall(filler)
+
+
 def serve(mode, conn, argv):
     if mode == "silent":
         time.sleep(60)
@@ -74,31 +99,15 @@ def serve(mode, conn, argv):
         conn.sendall(bytes([0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x32]))
         time.sleep(0.1)
     elif mode == "flood":
-        ask = bytes([IAC, DO, 99]) * 4096
-        while True:
-            conn.sendall(ask)
+        ask_without_end(conn)
     elif mode == "endless-sub":
-        conn.sendall(GREETING + bytes([IAC, SB, COM_PORT]))
-        filler = b"x" * 65536
-        while True:
-            conn.sendall(filler)
+        endless_subnegotiation(conn, GREETING)
     elif mode == "late-flood":
-        conn.sendall(GREETING)
-        if not answer_settings(conn):
-            return
-        time.sleep(2)
-        conn.sendall(bytes([IAC, SB, COM_PORT]))
-        filler = b"x" * 65536
-        while True:
-            conn.sendall(filler)
+        if negotiate_and_wait(conn):
+            endless_subnegotiation(conn)
     elif mode == "late-asking":
-        conn.sendall(GREETING)
-        if not answer_settings(conn):
-            return
-        time.sleep(2)
-        ask = bytes([IAC, DO, 99]) * 4096
-        while True:
-            conn.sendall(ask)
+        if negotiate_and_wait(conn):
+            ask_without_end(conn)
     elif mode == "proxy":
         proxy(conn, int(argv[2]), int(argv[3]) if len(argv) > 3 else 0)
 
