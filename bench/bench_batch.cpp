@@ -14,7 +14,6 @@
 #include "benchline.h"
 #include "receivercommand.h"
 #include "replyorder.h"
-#include "serialportlibrary.h"
 #include "simreceiver.h"
 
 #include <QCoreApplication>
@@ -120,9 +119,8 @@ bool benchOn(const BenchLine &line)
 {
     line.printHeading();
     SimReceiver sim(line.receiverOptions(0));
-    SerialPortLibrary probe;
     QTemporaryDir folder;
-    if (!folder.isValid() || !startReceiver(sim, probe, folder.path()))
+    if (!startReceiver(sim, folder))
         return false;
     const QStringList port{QStringLiteral("--port"), sim.slavePath()};
 

@@ -10,7 +10,6 @@
 
 #include "benchfigures.h"
 #include "benchline.h"
-#include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "spawn.h"
 #include "timedrun.h"
@@ -29,9 +28,8 @@ bool benchOn(const BenchLine &line, const QByteArray &ctl)
 {
     line.printHeading();
     SimReceiver sim(line.receiverOptions(0));
-    SerialPortLibrary probe;
     QTemporaryDir folder;
-    if (!folder.isValid() || !startReceiver(sim, probe, folder.path()))
+    if (!startReceiver(sim, folder))
         return false;
     const QByteArray device = sim.slavePath().toLocal8Bit();
     RunTimes ctlTimes;

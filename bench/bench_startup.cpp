@@ -188,8 +188,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     SimReceiver sim;
-    SerialPortLibrary probe;
-    if (!folder.isValid() || !startReceiver(sim, probe, folder.path()))
+    if (!startReceiver(sim, folder))
         return 1;
     const QString list = folder.filePath("widgets.txt");
     const int widgets = writeWidgetList(list, folder.path());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 
 // A line the benchmarks run on: the bare pseudo-terminal, where bytes cost no wire time, or
@@ -74,4 +75,11 @@ inline bool startReceiver(SimReceiver &sim, SerialPortLibrary &library, const QS
     }
     library.CLOSECOM();
     return true;
+}
+
+// The same in a settings folder of the bench's own, for a program started against it.
+inline bool startReceiver(SimReceiver &sim, const QTemporaryDir &folder)
+{
+    SerialPortLibrary probe;
+    return folder.isValid() && startReceiver(sim, probe, folder.path());
 }
