@@ -405,7 +405,6 @@ bool ControlPanel::writeMemorySlot(Band band, int index, MemoryRunReport::Reason
     const StationSlot slot{
         [this, band, index] { return m_view.slotText(band, SlotColumn::Frequency, index); },
         [this, band, index] { return m_view.slotText(band, SlotColumn::Name, index); }};
-    m_view.memorySlotStarting(band, index + 1);
     if (m_run->count % AnnounceEverySlots == 0 && m_run->count < m_run->total)
         m_view.announce(tr("%1 memory %2 of %3.")
                             .arg(QString::fromLatin1(bandName(band)))

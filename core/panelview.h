@@ -57,9 +57,6 @@ public:
     virtual void dropWaitingInput() {}
     // The pointer shows that a long command is under way, or goes back to normal.
     virtual void showBusy(bool /*busy*/) {}
-    // A memory run is about to write the slot with this number (1 to 20) into the receiver.
-    // The window shows nothing of it; a front end on a terminal shows its progress.
-    virtual void memorySlotStarting(Band /*band*/, int /*slotNumber*/) {}
     // A memory run has started or is over; while one is under way the user may stop it.
     virtual void memoryRunUnderWay(bool /*underWay*/) {}
     // How a long run stands ("FM memory 3 of 12"), shown where it moves no control; empty

@@ -465,11 +465,13 @@ ExitStatus program(const CommandOptions &options, const QStringList &arguments, 
         const QStringList written =
             receiver.ownStationTexts().value_or(texts.value_or(QStringList()));
         Progress progress(out, band, written);
+        QMetaObject::Connection shown;
         if (options.progress)
-            receiver.onSlotStarting = [&](Band, int slotNumber) {
-                progress.slotStarting(slotNumber);
-            };
+            shown = QObject::connect(
+                &receiver, &Receiver::memorySlotStarting,
+                [&progress](Band, int slotNumber) { progress.slotStarting(slotNumber); });
         receiver.program(band, written);
+        QObject::disconnect(shown);
         progress.finish();
         notWritten = receiver.slotsNotWritten(slotsToWrite(band, written));
     });

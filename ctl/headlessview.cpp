@@ -44,12 +44,6 @@ void HeadlessView::runEvents()
     QCoreApplication::processEvents();
 }
 
-void HeadlessView::memorySlotStarting(Band band, int slotNumber)
-{
-    if (onSlotStarting)
-        onSlotStarting(band, slotNumber);
-}
-
 void HeadlessView::memoryRunEnded(const MemoryRunReport &report)
 {
     const QString passedOver = report.passedOverText();

@@ -27,7 +27,6 @@ public:
     void tellUser(const QString &text) override;
     // Timers (the drain) and the serial line's notifications run here, as in the window.
     void runEvents() override;
-    void memorySlotStarting(Band band, int slotNumber) override;
     // The command tells the slots not written itself; the texts passed over are told here.
     void memoryRunEnded(const MemoryRunReport &report) override;
     QStringList availablePortNames() const override;
@@ -37,7 +36,6 @@ public:
     QString valueCaption() const { return m_valueCaption; }
 
     std::function<void(const QString &)> onMessage;
-    std::function<void(Band, int)> onSlotStarting;
 
 private:
     QString m_portBox;

@@ -12,6 +12,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QMetaMethod>
 
 #include <limits>
 
@@ -128,7 +129,8 @@ void PanelReceiver::program(Band band, const QStringList &)
 {
     m_runBand = band;
     m_notWritten.clear();
-    if (onSlotStarting)
+    // The panel's progress is taken from the bus only for a run whose progress is shown.
+    if (isSignalConnected(QMetaMethod::fromSignal(&Receiver::memorySlotStarting)))
         m_bus.connect(m_service, QLatin1String(PanelBus::ObjectPath),
                       QLatin1String(PanelBus::Interface), QStringLiteral("MemoryRunProgress"), this,
                       SLOT(memoryRunProgress(QString, uint, uint, uint)));
@@ -147,8 +149,8 @@ void PanelReceiver::program(Band band, const QStringList &)
 
 void PanelReceiver::memoryRunProgress(const QString &band, uint slot, uint, uint)
 {
-    if (onSlotStarting && band == QLatin1String(bandName(m_runBand)))
-        onSlotStarting(m_runBand, int(slot));
+    if (band == QLatin1String(bandName(m_runBand)))
+        emit memorySlotStarting(m_runBand, int(slot));
 }
 
 QList<int> PanelReceiver::slotsNotWritten(const QList<int> &) const

@@ -11,7 +11,7 @@
 // The running panel that holds the port, reached over the user's session bus: each command
 // waits in the panel's queue behind the user's own and shows in its window, and ends here as
 // it would on the port itself.
-class PanelReceiver : public QObject, public Receiver
+class PanelReceiver : public Receiver
 {
     Q_OBJECT
 

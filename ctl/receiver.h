@@ -4,21 +4,21 @@
 #include "exitstatus.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 // What a command of trelmo-ctl drives: the port itself (ReceiverSession), or the running
 // panel that holds it (PanelReceiver). Both end a command alike, so that a script reads the
 // same captions, statuses and messages either way.
-class Receiver
+class Receiver : public QObject
 {
-public:
-    virtual ~Receiver() = default;
+    Q_OBJECT
 
+public:
     // Returns the caption the slider's label shows after the change.
     virtual QString set(int property, int16_t value) = 0;
     // As if the text stood in a frequency box and its "kHz" button were pressed.
@@ -47,6 +47,7 @@ public:
     };
     virtual std::optional<Refusal> refusal() const { return std::nullopt; }
 
+signals:
     // A memory run is about to write the slot with this number.
-    std::function<void(Band band, int slotNumber)> onSlotStarting;
+    void memorySlotStarting(Band band, int slotNumber);
 };

@@ -10,13 +10,12 @@ ReceiverSession::ReceiverSession()
         if (onMessage)
             onMessage(text);
     };
-    m_view.onSlotStarting = [this](Band band, int slotNumber) {
+    connect(&m_panel, &ControlPanel::memorySlotStarting, this, [this](Band band, int slotNumber) {
         m_slotsWritten = slotsWritten();
         m_slotUnderWay = slotNumber;
         m_notSentBefore = m_serial.bytesNotSent();
-        if (onSlotStarting)
-            onSlotStarting(band, slotNumber);
-    };
+        emit memorySlotStarting(band, slotNumber);
+    });
 }
 
 ReceiverSession::~ReceiverSession()

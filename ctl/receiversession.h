@@ -16,6 +16,8 @@
 // are never written here.
 class ReceiverSession : public Receiver
 {
+    Q_OBJECT
+
 public:
     ReceiverSession();
     ~ReceiverSession() override;
