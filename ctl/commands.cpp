@@ -106,10 +106,16 @@ bool openOrReachPanel(const CommandOptions &options, ReceiverSession &session, c
         if (panel)
             return true;
     }
+    // The session's messages go to err once it is open; those of the open itself wait until
+    // it is known whether a panel is reached instead. An earlier open's handler is dropped.
+    QObject::disconnect(&session, &ReceiverSession::told, nullptr, nullptr);
     QStringList messages;
-    session.onMessage = [&messages](const QString &text) { messages << text; };
+    const QMetaObject::Connection kept = QObject::connect(
+        &session, &ReceiverSession::told, [&messages](const QString &text) { messages << text; });
     const bool opened = session.open(port);
-    session.onMessage = [&err](const QString &text) { err << text << Qt::endl; };
+    QObject::disconnect(kept);
+    QObject::connect(&session, &ReceiverSession::told,
+                     [&err](const QString &text) { err << text << Qt::endl; });
     const std::optional<OpenFailure> failure = session.lastOpenFailure();
     if (!opened && !options.direct && failure && failure->cause == OpenFailureCause::PortInUse) {
         panel = PanelReceiver::find(port, &why);

@@ -35,8 +35,7 @@ void HeadlessView::setValueCaption(int, const QString &caption)
 
 void HeadlessView::tellUser(const QString &text)
 {
-    if (onMessage)
-        onMessage(text);
+    emit told(text);
 }
 
 void HeadlessView::runEvents()
@@ -47,8 +46,8 @@ void HeadlessView::runEvents()
 void HeadlessView::memoryRunEnded(const MemoryRunReport &report)
 {
     const QString passedOver = report.passedOverText();
-    if (!passedOver.isEmpty() && onMessage)
-        onMessage(QStringLiteral("trelmo-ctl: ") + passedOver);
+    if (!passedOver.isEmpty())
+        emit told(QStringLiteral("trelmo-ctl: ") + passedOver);
 }
 
 QStringList HeadlessView::availablePortNames() const

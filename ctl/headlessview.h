@@ -2,16 +2,17 @@
 
 #include "panelview.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // The panel's sequencing without a window: the port box holds the port trelmo-ctl was told to
 // use, the slot boxes hold the station file's texts, the value caption is kept for the command
-// to print and the messages go to onMessage.
-class HeadlessView : public PanelView
+// to print and the messages are emitted as told().
+class HeadlessView : public QObject, public PanelView
 {
+    Q_OBJECT
+
 public:
     HeadlessView();
 
@@ -35,7 +36,9 @@ public:
 
     QString valueCaption() const { return m_valueCaption; }
 
-    std::function<void(const QString &)> onMessage;
+signals:
+    // A message for the user, as the window would show it in a message box.
+    void told(const QString &text);
 
 private:
     QString m_portBox;

@@ -6,10 +6,7 @@
 ReceiverSession::ReceiverSession()
     : m_serial(SerialPortLibrary::Healing::Off), m_panel(m_serial, m_view, QDir::currentPath())
 {
-    m_view.onMessage = [this](const QString &text) {
-        if (onMessage)
-            onMessage(text);
-    };
+    connect(&m_view, &HeadlessView::told, this, &ReceiverSession::told);
     connect(&m_panel, &ControlPanel::memorySlotStarting, this, [this](Band band, int slotNumber) {
         m_slotsWritten = slotsWritten();
         m_slotUnderWay = slotNumber;

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // One run of trelmo-ctl against the receiver: the port opened as the window's "Open" opens it,
 // one command through the window's own sequencing, then the port closed. The settings files
 // are never written here.
@@ -22,7 +20,7 @@ public:
     ReceiverSession();
     ~ReceiverSession() override;
 
-    // Opening failures are told through onMessage with the window's cause-and-remedy text.
+    // Opening failures are told through told() with the window's cause-and-remedy text.
     bool open(const QString &portName);
     // Why the last open failed, where the library can tell.
     std::optional<OpenFailure> lastOpenFailure() const { return m_serial.lastOpenFailure(); }
@@ -44,7 +42,9 @@ public:
     // Those whose command did not go out whole, every byte to the device.
     QList<int> slotsNotWritten(const QList<int> &toWrite) const override;
 
-    std::function<void(const QString &)> onMessage;
+signals:
+    // A message of the panel's sequencing, as the window would show it in a message box.
+    void told(const QString &text);
 
 private:
     // The slots of the memory run whose command went out whole.
