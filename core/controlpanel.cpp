@@ -550,7 +550,7 @@ void ControlPanel::writeStationFile()
     const LineFile::Encoding encoding = m_stationEncoding;
     m_stationFile.saveAtExit(
         m_settingsFolder, {[&texts, encoding](const QString &path, QString *error) {
-                               return StationFile::write(path, texts, error, encoding);
+                               return StationFile::write(path, texts, encoding, error);
                            },
                            StationFile::snapshotOf(texts, encoding), texts != m_stationTextsRead});
 }

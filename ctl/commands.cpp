@@ -176,8 +176,9 @@ ExitStatus withReceiver(const CommandOptions &options, QTextStream &err, Work &&
     return status;
 }
 
-std::optional<QStringList> readStationFile(const QString &path, QString *error,
-                                           LineFile::Encoding *encoding = nullptr)
+// With an encoding, also how the file is written, to be written back the same way.
+std::optional<QStringList> readStationFile(const QString &path, LineFile::Encoding *encoding,
+                                           QString *error)
 {
     std::optional<QStringList> texts = LineFile::readLines(path, StationFile::LineCount, encoding);
     if (!texts) {
@@ -258,7 +259,7 @@ ExitStatus exportStations(const CommandOptions &options, const QString &csvPath,
     QString error;
     const std::unique_ptr<PanelReceiver> panel = panelWithStations(options);
     const std::optional<QStringList> texts =
-        panel ? panel->stationTexts(&error) : readStationFile(options.stationFile, &error);
+        panel ? panel->stationTexts(&error) : readStationFile(options.stationFile, nullptr, &error);
     if (!texts)
         return badInput(err, error);
     const StationCsv::Formulas formulas =
@@ -333,7 +334,7 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
     LineFile::Encoding encoding = LineFile::Encoding::CodePage;
     if (QFile::exists(options.stationFile)) {
         const std::optional<QStringList> texts =
-            readStationFile(options.stationFile, &error, &encoding);
+            readStationFile(options.stationFile, &encoding, &error);
         if (!texts)
             return badInput(err, error);
         before = *texts;
@@ -344,7 +345,7 @@ ExitStatus importStations(const CommandOptions &options, const QString &csvPath,
         return ExitStatus::BadInput;
     // A settings folder named for the first time is made, as the panel makes it.
     QDir().mkpath(QFileInfo(options.stationFile).absolutePath());
-    if (!StationFile::write(options.stationFile, imported->stationTexts, &error, encoding))
+    if (!StationFile::write(options.stationFile, imported->stationTexts, encoding, &error))
         return badInput(
             err,
             QStringLiteral("%1 could not be saved: %2").arg(shown(options.stationFile), error));
@@ -462,7 +463,7 @@ ExitStatus program(const CommandOptions &options, const QStringList &arguments, 
     if (!QFile::exists(options.stationFile))
         error = QStringLiteral("there is no station file %1").arg(shown(options.stationFile));
     else
-        texts = readStationFile(options.stationFile, &error);
+        texts = readStationFile(options.stationFile, nullptr, &error);
     if (!texts && !panelWithStations(options))
         return badInput(err, error);
     QList<int> notWritten;

@@ -69,7 +69,7 @@ QByteArray bytesOf(const QStringList &lines, Encoding encoding)
     return bytes;
 }
 
-bool writeLines(const QString &path, const QStringList &lines, QString *error, Encoding encoding)
+bool writeLines(const QString &path, const QStringList &lines, Encoding encoding, QString *error)
 {
     return FileReplacement::replace(path, bytesOf(lines, encoding), error);
 }

@@ -53,7 +53,6 @@ QByteArray bytesOf(const QStringList &lines, Encoding encoding = Encoding::CodeP
 // reason into *error. A link is followed to the file it leads to; a device, a FIFO or a
 // socket is never written. The new file keeps the old one's permissions. Where the folder
 // takes no new file but the old one may be written, the file is written in place.
-bool writeLines(const QString &path, const QStringList &lines, QString *error,
-                Encoding encoding = Encoding::CodePage);
+bool writeLines(const QString &path, const QStringList &lines, Encoding encoding, QString *error);
 
 } // namespace LineFile

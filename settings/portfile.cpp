@@ -22,7 +22,7 @@ std::optional<QString> read(const QString &path, FileSnapshot *snapshot)
 
 bool write(const QString &path, const QString &portName, QString *error)
 {
-    return LineFile::writeLines(path, {portName}, error);
+    return LineFile::writeLines(path, {portName}, LineFile::Encoding::CodePage, error);
 }
 
 FileSnapshot snapshotOf(const QString &portName)

@@ -31,10 +31,15 @@ QStringList read(const QString &path, FileSnapshot *snapshot, LineFile::Encoding
     return texts;
 }
 
-bool write(const QString &path, const QStringList &texts, QString *error,
-           LineFile::Encoding encoding)
+bool write(const QString &path, const QStringList &texts, LineFile::Encoding encoding,
+           QString *error)
 {
-    return LineFile::writeLines(path, fileLines(texts), error, encoding);
+    return LineFile::writeLines(path, fileLines(texts), encoding, error);
+}
+
+bool write(const QString &path, const QStringList &texts, QString *error)
+{
+    return write(path, texts, LineFile::Encoding::CodePage, error);
 }
 
 FileSnapshot snapshotOf(const QStringList &texts, LineFile::Encoding encoding)

@@ -30,8 +30,10 @@ QStringList read(const QString &path, FileSnapshot *snapshot = nullptr,
                  LineFile::Encoding *encoding = nullptr);
 // Writes exactly 80 lines: texts beyond the 80th are ignored, missing ones written empty. On
 // failure returns false, leaves the old file as it was and puts the reason into *error.
-bool write(const QString &path, const QStringList &texts, QString *error,
-           LineFile::Encoding encoding = LineFile::Encoding::CodePage);
+bool write(const QString &path, const QStringList &texts, LineFile::Encoding encoding,
+           QString *error);
+// The same in the code page.
+bool write(const QString &path, const QStringList &texts, QString *error);
 // What write() makes of these texts, as FileSnapshot::of() would see it: equal to the file
 // on disk when that already holds them.
 FileSnapshot snapshotOf(const QStringList &texts,
