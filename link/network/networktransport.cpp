@@ -60,20 +60,34 @@ NetworkProblem problemOf(TcpConnect::Result result)
 }
 
 // The certificate authorities in a file of PEM text, read no further than a file of them
-// can reach: a device or a huge file named by mistake is refused, not read whole.
-std::optional<NetworkProblem> readAuthorities(const QString &path, QList<QSslCertificate> &found)
+// can reach: a device or a huge file named by mistake is refused, not read whole. Nothing,
+// with why in *failure, when the file holds none or is no such file.
+std::optional<QList<QSslCertificate>> readAuthorities(const QString &path, OpenFailure *failure)
 {
+    const auto refused = [failure, &path](NetworkProblem problem) {
+        failure->network = problem;
+        failure->networkDetail = path;
+        return std::nullopt;
+    };
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return NetworkProblem::CaFileUnreadable;
+        return refused(NetworkProblem::CaFileUnreadable);
     constexpr qint64 most = qint64(SerialLibrary::CaFileMostMb) * 1024 * 1024;
     const QByteArray text = file.read(most + 1);
     if (text.size() > most)
-        return NetworkProblem::CaFileTooLarge;
-    found = QSslCertificate::fromData(text, QSsl::Pem);
+        return refused(NetworkProblem::CaFileTooLarge);
+    QList<QSslCertificate> found = QSslCertificate::fromData(text, QSsl::Pem);
     if (found.isEmpty())
-        return NetworkProblem::CaFileUnreadable;
-    return std::nullopt;
+        return refused(NetworkProblem::CaFileUnreadable);
+    return found;
+}
+
+// Gives false: whatever stood in the way of a network port, the network or the server told.
+bool failed(const ConnectString &settings, OpenFailure *failure)
+{
+    failure->cause = OpenFailureCause::Network;
+    failure->devicePath = settings.devicePath;
+    return false;
 }
 
 } // namespace
@@ -93,22 +107,19 @@ bool NetworkTransport::isOpen() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
+bool NetworkTransport::open(const ConnectString &settings, OpenFailure *failure)
 {
     close();
     m_closedByFarEnd = false;
     m_laterClose.opened();
-    // Whatever stands in the way here, the network or the server tells.
-    failure.cause = OpenFailureCause::Network;
-    failure.devicePath = settings.devicePath;
     const std::optional<NetworkAddress> address = NetworkAddress::parse(settings.devicePath);
     if (!address) {
-        failure.network = NetworkProblem::BadAddress;
-        return false;
+        failure->network = NetworkProblem::BadAddress;
+        return failed(settings, failure);
     }
     const QDeadlineTimer deadline(m_openTimeoutMs, Qt::PreciseTimer);
     if (!connectSocket(*address, deadline, failure))
-        return false;
+        return failed(settings, failure);
     m_telnet = address->protocol == NetworkAddress::Protocol::Telnet;
     m_codec = TelnetCodec();
     m_firstHeard.clear();
@@ -119,7 +130,7 @@ bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
     m_overrun = false;
     if (m_telnet && !negotiate(settings, deadline, failure)) {
         close();
-        return false;
+        return failed(settings, failure);
     }
     return true;
 }
@@ -127,7 +138,7 @@ bool NetworkTransport::open(const ConnectString &settings, OpenFailure &failure)
 // A name is looked up by Qt, whose answer comes as a queued call: only those calls are
 // delivered while the lookup waits, between passes of the window.
 std::optional<QList<QHostAddress>>
-NetworkTransport::lookUp(const QString &host, const QDeadlineTimer &deadline, OpenFailure &failure)
+NetworkTransport::lookUp(const QString &host, const QDeadlineTimer &deadline, OpenFailure *failure)
 {
     const QHostAddress literal(host);
     if (!literal.isNull())
@@ -144,30 +155,27 @@ NetworkTransport::lookUp(const QString &host, const QDeadlineTimer &deadline, Op
     }
     if (!answer) {
         QHostInfo::abortHostLookup(id);
-        failure.network = NetworkProblem::NoAnswer;
+        failure->network = NetworkProblem::NoAnswer;
         return std::nullopt;
     }
     if (answer->error() != QHostInfo::NoError || answer->addresses().isEmpty()) {
-        failure.network = answer->error() == QHostInfo::HostNotFound ? NetworkProblem::NameNotFound
-                                                                     : NetworkProblem::Failed;
-        failure.networkDetail = answer->errorString();
+        failure->network = answer->error() == QHostInfo::HostNotFound ? NetworkProblem::NameNotFound
+                                                                      : NetworkProblem::Failed;
+        failure->networkDetail = answer->errorString();
         return std::nullopt;
     }
     return answer->addresses();
 }
 
 bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadlineTimer &deadline,
-                                     OpenFailure &failure)
+                                     OpenFailure *failure)
 {
     QList<QSslCertificate> authorities;
     if (address.tls && !address.caFile.isEmpty()) {
-        failure.networkDetail = address.caFile;
-        const std::optional<NetworkProblem> problem = readAuthorities(address.caFile, authorities);
-        if (problem) {
-            failure.network = *problem;
+        const std::optional<QList<QSslCertificate>> read = readAuthorities(address.caFile, failure);
+        if (!read)
             return false;
-        }
-        failure.networkDetail.clear();
+        authorities = *read;
     }
     const std::optional<QList<QHostAddress>> addresses = lookUp(address.host, deadline, failure);
     if (!addresses)
@@ -175,8 +183,8 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
     const TcpConnect::Connection connection =
         TcpConnect::to(*addresses, address.port, deadline, m_waitPass);
     if (connection.result != TcpConnect::Result::Connected) {
-        failure.network = problemOf(connection.result);
-        failure.posixErrno = connection.error;
+        failure->network = problemOf(connection.result);
+        failure->posixErrno = connection.error;
         return false;
     }
 
@@ -207,13 +215,13 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
     while (!tlsSocket->isEncrypted()) {
         if (tlsSocket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired() ||
             m_waitPass.openingAbandoned() || !tlsSocket->sslHandshakeErrors().isEmpty()) {
-            failure.network = tlsSocket->sslHandshakeErrors().isEmpty() && deadline.hasExpired()
-                                  ? NetworkProblem::TlsNoAnswer
-                                  : NetworkProblem::TlsRefused;
+            failure->network = tlsSocket->sslHandshakeErrors().isEmpty() && deadline.hasExpired()
+                                   ? NetworkProblem::TlsNoAnswer
+                                   : NetworkProblem::TlsRefused;
             QStringList errors;
             for (const QSslError &error : tlsSocket->sslHandshakeErrors())
                 errors << error.errorString();
-            failure.networkDetail =
+            failure->networkDetail =
                 errors.isEmpty() ? tlsSocket->errorString() : errors.join(QStringLiteral("; "));
             close();
             return false;
@@ -225,18 +233,18 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
 }
 
 bool NetworkTransport::negotiate(const ConnectString &settings, const QDeadlineTimer &deadline,
-                                 OpenFailure &failure)
+                                 OpenFailure *failure)
 {
     QElapsedTimer roundTrip;
     roundTrip.start();
     writeRaw(m_codec.start(lineSettingsOf(settings)));
     while (m_codec.state() == TelnetCodec::State::Negotiating) {
         if (m_overrun) {
-            failure.network = NetworkProblem::Overrun;
+            failure->network = NetworkProblem::Overrun;
             return false;
         }
         if (!isOpen() || deadline.hasExpired() || m_waitPass.openingAbandoned()) {
-            failure.network = whyNoTelnet();
+            failure->network = whyNoTelnet();
             return false;
         }
         m_waitPass.runIfDue();
@@ -256,24 +264,24 @@ bool NetworkTransport::negotiate(const ConnectString &settings, const QDeadlineT
                 deadline.remainingTime(), QuestionOnOpenMs - m_questionSent.elapsed()))));
         }
         if (m_overrun || !isOpen()) {
-            failure.network = m_overrun ? NetworkProblem::Overrun : NetworkProblem::ClosedAtOnce;
+            failure->network = m_overrun ? NetworkProblem::Overrun : NetworkProblem::ClosedAtOnce;
             return false;
         }
         m_answersQuestions = !m_questionSent.isValid();
         m_questionSent.invalidate();
         return true;
     case TelnetCodec::State::Refused:
-        failure.network = NetworkProblem::LineSettingsRefused;
-        failure.networkDetail = QString::fromLatin1(m_codec.refusal());
+        failure->network = NetworkProblem::LineSettingsRefused;
+        failure->networkDetail = QString::fromLatin1(m_codec.refusal());
         return false;
     case TelnetCodec::State::Overrun:
-        failure.network = NetworkProblem::Overrun;
+        failure->network = NetworkProblem::Overrun;
         return false;
     case TelnetCodec::State::NotTelnet:
     case TelnetCodec::State::Negotiating:
         break;
     }
-    failure.network = whyNoTelnet();
+    failure->network = whyNoTelnet();
     return false;
 }
 

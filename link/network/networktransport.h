@@ -29,7 +29,7 @@ public:
     NetworkTransport(WaitPass &waitPass, int openTimeoutMs);
     ~NetworkTransport() override;
 
-    bool open(const ConnectString &settings, OpenFailure &failure) override;
+    bool open(const ConnectString &settings, OpenFailure *failure) override;
     void close() override;
     bool isOpen() const override;
     bool closedByFarEnd() const override { return m_closedByFarEnd; }
@@ -63,11 +63,11 @@ public:
 
 private:
     std::optional<QList<QHostAddress>> lookUp(const QString &host, const QDeadlineTimer &deadline,
-                                              OpenFailure &failure);
+                                              OpenFailure *failure);
     bool connectSocket(const NetworkAddress &address, const QDeadlineTimer &deadline,
-                       OpenFailure &failure);
+                       OpenFailure *failure);
     bool negotiate(const ConnectString &settings, const QDeadlineTimer &deadline,
-                   OpenFailure &failure);
+                   OpenFailure *failure);
     bool readSocket();
     void writeRaw(const QByteArray &bytes);
     bool waitForSocket(int milliseconds);

@@ -41,7 +41,7 @@ int16_t SerialPortLibrary::OPENCOM(const QByteArray &connectString)
     m_identityTimer.stop();
     m_healedAtOnce.invalidate();
     m_takenOver = false;
-    if (!openTransport(*settings, NetworkOpenTimeoutMs, *m_openFailure))
+    if (!openTransport(*settings, NetworkOpenTimeoutMs, &*m_openFailure))
         return 0;
     m_openFailure.reset();
     m_lastOpened = settings;
@@ -62,7 +62,7 @@ void SerialPortLibrary::takePortIdentity()
 }
 
 bool SerialPortLibrary::openTransport(const ConnectString &settings, int networkTimeoutMs,
-                                      OpenFailure &failure)
+                                      OpenFailure *failure)
 {
     m_transport.reset();
     m_waitPass.openingBegins();
@@ -116,7 +116,7 @@ SerialLibrary::Reopening SerialPortLibrary::reopenIfBack()
         settings.devicePath = *device;
     }
     OpenFailure failure;
-    if (!openTransport(settings, ReopenTimeoutMs, failure)) {
+    if (!openTransport(settings, ReopenTimeoutMs, &failure)) {
         m_healedAtOnce.invalidate();
         return {};
     }

@@ -69,7 +69,7 @@ public:
     static constexpr qint64 LookIntervalNs = 1000 * 1000;
 
 private:
-    bool openTransport(const ConnectString &settings, int networkTimeoutMs, OpenFailure &failure);
+    bool openTransport(const ConnectString &settings, int networkTimeoutMs, OpenFailure *failure);
     bool readLine(QByteArray &reply);
     void lookForInput(qint64 enough);
     bool takeLine(QByteArray &reply);

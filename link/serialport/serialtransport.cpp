@@ -27,6 +27,14 @@ QSerialPort::Parity parityOf(ConnectString::Parity parity)
     return QSerialPort::NoParity;
 }
 
+// Gives false, with the cause that what was found tells put into *failure.
+bool failed(OpenFailure found, QSerialPort::SerialPortError reported, OpenFailure *failure)
+{
+    OpenError::conclude(found, reported);
+    *failure = std::move(found);
+    return false;
+}
+
 } // namespace
 
 SerialTransport::SerialTransport(WaitPass &waitPass, std::function<void()> onHangUp)
@@ -47,25 +55,26 @@ SerialTransport::~SerialTransport()
     close();
 }
 
-bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
+bool SerialTransport::open(const ConnectString &settings, OpenFailure *failure)
 {
     close();
     m_port.clearError();
     m_laterClose.opened();
-    failure.devicePath = settings.devicePath;
+    // What is found on the way tells why, should the open fail.
+    OpenFailure found;
+    found.devicePath = settings.devicePath;
     // The device is opened, and locked, under its own name: a link to it (a stable name in
     // /dev/serial/by-id) would get a lock file of its own, and root, whom the exclusive mode
     // of a terminal does not stop, would share the line with another program.
     const QString device = PortLock::devicePath(settings.devicePath);
     const QString lockPath = PortLock::lockFilePath(device);
-    failure.lockFilePath = lockPath;
+    found.lockFilePath = lockPath;
     const PortLock::Look lock = PortLock::look(lockPath);
-    failure.holder = lock.holder;
-    failure.lockFileUnusable = lock.unusable;
-    if (failure.holder || !failure.lockFileUnusable.isEmpty()) {
-        failure.posixErrno = EEXIST;
-        OpenError::conclude(failure, QSerialPort::PermissionError);
-        return false;
+    found.holder = lock.holder;
+    found.lockFileUnusable = lock.unusable;
+    if (found.holder || !found.lockFileUnusable.isEmpty()) {
+        found.posixErrno = EEXIST;
+        return failed(std::move(found), QSerialPort::PermissionError, failure);
     }
 
     // Settings made before open() are applied to the device by open(), which fails when the
@@ -82,10 +91,9 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
     if (m_port.open(QIODevice::ReadWrite)) {
         if (!PortLock::lockDevice(int(m_port.handle()))) {
             m_port.close();
-            failure.holder = PortLock::deviceLockHolder(device);
-            failure.posixErrno = EBUSY;
-            OpenError::conclude(failure, QSerialPort::PermissionError);
-            return false;
+            found.holder = PortLock::deviceLockHolder(device);
+            found.posixErrno = EBUSY;
+            return failed(std::move(found), QSerialPort::PermissionError, failure);
         }
         // An adapter that holds received bytes for its latency timer would hold up every
         // reply that long; a driver that cannot do without it refuses, and that is fine.
@@ -105,20 +113,19 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure &failure)
         return true;
     }
     // Taken at once: the next call into the port may change errno and the port's error.
-    failure.posixErrno = errno;
+    found.posixErrno = errno;
     const QSerialPort::SerialPortError reported = m_port.error();
-    failure.userMayReadWrite = OpenError::mayReadWrite(settings.devicePath);
+    found.userMayReadWrite = OpenError::mayReadWrite(settings.devicePath);
     // QSerialPort tells a lock file it could not make, and one another program holds, as a
     // permission error on the device.
     if (reported == QSerialPort::PermissionError) {
         const PortLock::Look lockNow = PortLock::look(lockPath);
-        failure.holder = lockNow.holder;
-        failure.lockFileUnusable = lockNow.unusable;
-        if (!failure.holder && failure.lockFileUnusable.isEmpty())
-            failure.lockErrno = PortLock::whyNoLockFile(device);
+        found.holder = lockNow.holder;
+        found.lockFileUnusable = lockNow.unusable;
+        if (!found.holder && found.lockFileUnusable.isEmpty())
+            found.lockErrno = PortLock::whyNoLockFile(device);
     }
-    OpenError::conclude(failure, reported);
-    return false;
+    return failed(std::move(found), reported, failure);
 }
 
 void SerialTransport::close()

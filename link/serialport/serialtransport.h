@@ -19,7 +19,7 @@ public:
     SerialTransport(WaitPass &waitPass, std::function<void()> onHangUp);
     ~SerialTransport() override;
 
-    bool open(const ConnectString &settings, OpenFailure &failure) override;
+    bool open(const ConnectString &settings, OpenFailure *failure) override;
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
     void send(char byte, const QDeadlineTimer &deadline) override;

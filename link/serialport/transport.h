@@ -15,9 +15,9 @@ class Transport
 public:
     virtual ~Transport() = default;
 
-    // Opens the device that settings names, with its line settings. On failure fills in
-    // what is known of the cause and gives false.
-    virtual bool open(const ConnectString &settings, OpenFailure &failure) = 0;
+    // Opens the device that settings names, with its line settings. On failure gives false
+    // and puts into *failure why, with what is known of the cause.
+    virtual bool open(const ConnectString &settings, OpenFailure *failure) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
