@@ -118,8 +118,10 @@ bool NetworkTransport::open(const ConnectString &settings, OpenFailure *failure)
         return failed(settings, failure);
     }
     const QDeadlineTimer deadline(m_openTimeoutMs, Qt::PreciseTimer);
-    if (!connectSocket(*address, deadline, failure))
+    if (!connectSocket(*address, deadline, failure)) {
+        m_spare.reset();
         return failed(settings, failure);
+    }
     m_telnet = address->protocol == NetworkAddress::Protocol::Telnet;
     m_codec = TelnetCodec();
     m_firstHeard.clear();
@@ -128,7 +130,11 @@ bool NetworkTransport::open(const ConnectString &settings, OpenFailure *failure)
     m_answersQuestions = false;
     m_roundTripMs = 0;
     m_overrun = false;
-    if (m_telnet && !negotiate(settings, deadline, failure)) {
+    const bool negotiated = !m_telnet || negotiate(settings, deadline, failure);
+    // Whatever the server said is judged by now; from here the connection ends with Qt's
+    // handle.
+    m_spare.reset();
+    if (!negotiated) {
         close();
         return failed(settings, failure);
     }
@@ -200,6 +206,8 @@ bool NetworkTransport::connectSocket(const NetworkAddress &address, const QDeadl
         m_socket = std::make_unique<QTcpSocket>();
     }
     m_socket->setSocketDescriptor(connection.descriptor);
+    if (!address.tls)
+        m_spare.emplace(connection.descriptor);
     // Every byte leaves when it is sent: a receiver's pauses must not be filled by the
     // system holding bytes back to send them together.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -292,6 +300,8 @@ NetworkProblem NetworkTransport::whyNoTelnet()
     // read in with its close after the last look: they count all the same.
     if (m_socket && m_socket->isReadable() && m_firstHeard.size() < FirstHeardMost)
         m_firstHeard += m_socket->read(FirstHeardMost - m_firstHeard.size());
+    if (m_spare && m_firstHeard.size() < FirstHeardMost)
+        m_firstHeard += m_spare->readLeft(FirstHeardMost - m_firstHeard.size());
     // ser2net's words for a port another client holds: "Port already in use", or "Port's
     // device already in use" when another accepter has the device.
     if (m_firstHeard.contains("already in use"))

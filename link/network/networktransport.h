@@ -3,6 +3,7 @@
 #include "laterclose.h"
 #include "networkaddress.h"
 #include "openfailure.h"
+#include "tcpconnect.h"
 #include "telnetcodec.h"
 #include "transport.h"
 #include "waitpass.h"
@@ -82,6 +83,8 @@ private:
     // The context of name lookups and queued closes: gone with the transport.
     QObject m_context;
     std::unique_ptr<QTcpSocket> m_socket;
+    // Held while a plain connection opens, for the server's last words.
+    std::optional<TcpConnect::SpareHandle> m_spare;
     bool m_telnet = false;
     TelnetCodec m_codec;
     QByteArray m_held;

@@ -2,6 +2,7 @@
 
 #include "waitpass.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
@@ -26,5 +27,27 @@ struct Connection
 // time left.
 Connection to(const QList<QHostAddress> &addresses, quint16 port, const QDeadlineTimer &deadline,
               WaitPass &waitPass);
+
+// A second handle on a connected socket, held while the connection opens. A server that
+// refuses the client (ser2net: "Port already in use") says so and closes at once; with the
+// client's own telnet offers unread, its system resets the connection, and when Qt's next write
+// fails on that reset Qt closes its handle, dropping the refusal that had come in before the
+// reset unread. Through this handle it can still be read. Elsewhere than on POSIX it holds
+// nothing and reads nothing.
+class SpareHandle
+{
+public:
+    explicit SpareHandle(qintptr descriptor);
+    ~SpareHandle();
+    SpareHandle(const SpareHandle &) = delete;
+    SpareHandle &operator=(const SpareHandle &) = delete;
+
+    // What has come in and was not read through the other handle, at most `most` bytes,
+    // without waiting.
+    QByteArray readLeft(qsizetype most);
+
+private:
+    qintptr m_descriptor = -1;
+};
 
 } // namespace TcpConnect

@@ -9,4 +9,13 @@ Connection to(const QList<QHostAddress> &, quint16, const QDeadlineTimer &, Wait
     return {Result::Failed, -1, 0};
 }
 
+SpareHandle::SpareHandle(qintptr) {}
+
+SpareHandle::~SpareHandle() = default;
+
+QByteArray SpareHandle::readLeft(qsizetype)
+{
+    return {};
+}
+
 } // namespace TcpConnect

@@ -1,5 +1,6 @@
 #include "tcpconnect.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -144,6 +145,32 @@ Connection to(const QList<QHostAddress> &addresses, quint16 port, const QDeadlin
             return last;
     }
     return last;
+}
+
+SpareHandle::SpareHandle(qintptr descriptor)
+    : m_descriptor(descriptor < 0 ? -1 : ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0))
+{
+}
+
+SpareHandle::~SpareHandle()
+{
+    if (m_descriptor >= 0)
+        ::close(int(m_descriptor));
+}
+
+QByteArray SpareHandle::readLeft(qsizetype most)
+{
+    QByteArray bytes;
+    while (m_descriptor >= 0 && bytes.size() < most) {
+        char chunk[256];
+        const ssize_t got =
+            ::recv(int(m_descriptor), chunk,
+                   size_t(std::min<qsizetype>(sizeof chunk, most - bytes.size())), MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        bytes.append(chunk, got);
+    }
+    return bytes;
 }
 
 } // namespace TcpConnect
