@@ -87,8 +87,7 @@ QString portInUse(const OpenFailure &failure)
         const QString program =
             holder->program.isEmpty() ? QStringLiteral("a program") : holder->program;
         const QString cause = QStringLiteral("The serial port %1 is in use by %2 (process %3).\n")
-                                  .arg(port, program)
-                                  .arg(holder->pid);
+                                  .arg(port, program, QString::number(holder->pid));
         if (holder->program == QLatin1String("brltty"))
             return cause + brlttyAdvice();
         return cause + QStringLiteral("To free the port, close it in that program or end the "
@@ -229,16 +228,14 @@ QString network(const OpenFailure &failure)
     case NetworkProblem::NoAnswer:
         return QStringLiteral("The computer of %1 did not answer within %2 seconds.\n"
                               "Check that it is on and that no firewall drops the connection.")
-            .arg(port)
-            .arg(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+            .arg(port, QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000));
     case NetworkProblem::Silent:
         return QStringLiteral("The server at %1 took the connection but said nothing within "
                               "%2 seconds.\n"
                               "A telnet(rfc2217) accepter of ser2net speaks at once; check "
                               "that this port is one, that the server is not hanging, and, "
                               "for an encrypted accepter, add ?tls or ?ca=FILE to the name.")
-            .arg(port)
-            .arg(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+            .arg(port, QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000));
     case NetworkProblem::ClosedAtOnce:
         return QStringLiteral("The server at %1 closed the connection at once, without a "
                               "word.\n"
@@ -262,15 +259,13 @@ QString network(const OpenFailure &failure)
                               "encrypted handshake within %2 seconds.\n"
                               "Check that its accepter is the TLS one (ssl,...); for a plain "
                               "accepter, leave ?tls and ?ca= out of the name.")
-            .arg(port)
-            .arg(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+            .arg(port, QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000));
     case NetworkProblem::CaFileTooLarge:
         return QStringLiteral("The certificate file \"%1\" named in %2 is larger than %3 MB: "
                               "not a file of certificate authorities.\n"
                               "Name the certificate authority's file, for example "
                               "?ca=/home/me/ser2net-ca.pem.")
-            .arg(failure.networkDetail, port)
-            .arg(SerialLibrary::CaFileMostMb);
+            .arg(failure.networkDetail, port, QString::number(SerialLibrary::CaFileMostMb));
     case NetworkProblem::Overrun:
         return QStringLiteral("The server at %1 sent more telnet negotiation than a serial-port "
                               "server does, or stopped taking the panel's answers; the panel "

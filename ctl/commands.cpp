@@ -571,7 +571,8 @@ ExitStatus batch(const CommandOptions &options, const QStringList &arguments, QT
         return !options.keepGoing;
     };
     const auto refused = [&](int line, const QString &why) {
-        badInput(err, QStringLiteral("%1, line %2: %3").arg(shown(path)).arg(line).arg(why));
+        badInput(err,
+                 QStringLiteral("%1, line %2: %3").arg(shown(path), QString::number(line), why));
         return failed(line, ExitStatus::BadInput);
     };
     for (int line = 1;; ++line) {

@@ -116,6 +116,7 @@ private slots:
     void batchSendsTheSingleCommandsBytes();
     void batchStopsAtTheFirstFailure_data();
     void batchStopsAtTheFirstFailure();
+    void batchNamesItsFileAsGiven();
 
 private:
     Run ctl(const QStringList &arguments, const QByteArray &input = {});
@@ -1263,6 +1264,21 @@ void TestCtl::batchStopsAtTheFirstFailure_data()
     QTest::newRow("a last comment without a line end")
         << QByteArray("tune 531\r\n# done") << QStringList{} << false << 0 << QByteArray()
         << QByteArray("f531\r");
+}
+
+// Also a file whose name holds what looks like a place marker of the message.
+void TestCtl::batchNamesItsFileAsGiven()
+{
+    SimReceiver sim;
+    QVERIFY(simStarted(sim));
+    const QString name = QStringLiteral("%2 %3.txt");
+    writeFile(name, "tune 531\ntune 'Radio\n");
+    const Run run = ctl({"--port", sim.slavePath(), "batch", name});
+    QCOMPARE(run.status, 2);
+    const QByteArray told = "trelmo-ctl: " + QFile::encodeName(path(name)) + ", line 2: ";
+    QVERIFY2(run.err.startsWith(told + "a single quote that is never closed\n"),
+             run.err.constData());
+    QVERIFY2(run.err.endsWith(told + "stopped with status 2\n"), run.err.constData());
 }
 
 void TestCtl::batchStopsAtTheFirstFailure()

@@ -213,7 +213,7 @@ void TestHostilePeers::floodAfterTheOpenDropsTheConnection()
 
 void TestHostilePeers::caFileIsBounded_data()
 {
-    QTest::addColumn<QString>("file"); // "big": a sparse file of 3 GB
+    QTest::addColumn<QString>("file"); // "big": a sparse file of 3 GB, "%2 %3.pem"
     QTest::addColumn<QString>("says");
     QTest::newRow("3 GB") << "big"
                           << "is larger than 4 MB";
@@ -221,7 +221,8 @@ void TestHostilePeers::caFileIsBounded_data()
                                           << "could not be read";
 }
 
-// ?ca= naming a huge file or a device is refused at once, without reading it whole.
+// ?ca= naming a huge file or a device is refused at once, without reading it whole; the
+// message names the file as given, also where its name holds what looks like a place marker.
 void TestHostilePeers::caFileIsBounded()
 {
     QFETCH(QString, file);
@@ -229,7 +230,7 @@ void TestHostilePeers::caFileIsBounded()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     if (file == "big") {
-        file = dir.filePath(QStringLiteral("huge.pem"));
+        file = dir.filePath(QStringLiteral("%2 %3.pem"));
         QFile huge(file);
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(qint64(3) * 1024 * 1024 * 1024));
@@ -247,6 +248,7 @@ void TestHostilePeers::caFileIsBounded()
     QVERIFY2(took.elapsed() < 3000, qPrintable(QString("took %1 ms").arg(took.elapsed())));
     const QString text = failureText(serial, name);
     QVERIFY2(text.contains(says), qPrintable(text));
+    QVERIFY2(text.contains('"' + file + '"'), qPrintable(text));
     QVERIFY2(residentKb() - before < 64 * 1024,
              qPrintable(QString("%1 kB more").arg(residentKb() - before)));
 }

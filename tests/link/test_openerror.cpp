@@ -205,6 +205,13 @@ void TestOpenError::text_data()
            {"\"/tmp\" could not be opened", qt_error_string(EISDIR)});
     addRow("nothing known", failure("ttyUSB0", "/dev/ttyUSB0", QSerialPort::UnknownError, 0),
            Cause::Other, {"could not be opened", "(UnknownError)"});
+
+    // A link-local address names its interface by number; the name is shown as typed.
+    const QString zoned = "rfc2217://[fe80::1%2]:2000";
+    Reported unanswered = failure(zoned, zoned, QSerialPort::NoError, 0);
+    unanswered.failure.network = NetworkProblem::NoAnswer;
+    addRow("network port with a zone, no answer", unanswered, Cause::Network,
+           {"The computer of \"" + zoned + "\" did not answer within"});
 }
 
 void TestOpenError::text()

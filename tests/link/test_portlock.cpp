@@ -189,6 +189,10 @@ void TestPortLock::lockFiles_data()
     QTest::newRow("QSerialPort's form, naming its program")
         << Lock::SerialPortProgram << QByteArray("minicom") << false
         << QStringList{"in use by minicom (process %1)"} + inUse << noBrltty;
+    // The lock file is another program's writing: its name is shown as it stands.
+    QTest::newRow("a program whose name holds a place marker")
+        << Lock::SerialPortProgram << QByteArray("term%2%3") << false
+        << QStringList{"in use by term%2%3 (process %1)"} << noBrltty;
     QTest::newRow("brltty") << Lock::Brltty << QByteArray("brltty") << false
                             << QStringList{"in use by brltty (process %1)", "braille-device",
                                            "/etc/brltty.conf"}
