@@ -202,6 +202,10 @@ QString withDetail(const QString &text, const QString &detail)
 QString network(const OpenFailure &failure)
 {
     const QString port = networkPortName(failure);
+    // How long an open waits for the far end, in the texts of a server that does not answer.
+    const QString seconds = QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000);
+    const QString nameTheCaFile = QStringLiteral("Name the certificate authority's file, for "
+                                                 "example ?ca=/home/me/ser2net-ca.pem.");
     switch (failure.network.value_or(NetworkProblem::Failed)) {
     case NetworkProblem::BadAddress:
         return QStringLiteral("The network port %1 is not written as the panel reads it.\n"
@@ -228,14 +232,14 @@ QString network(const OpenFailure &failure)
     case NetworkProblem::NoAnswer:
         return QStringLiteral("The computer of %1 did not answer within %2 seconds.\n"
                               "Check that it is on and that no firewall drops the connection.")
-            .arg(port, QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000));
+            .arg(port, seconds);
     case NetworkProblem::Silent:
         return QStringLiteral("The server at %1 took the connection but said nothing within "
                               "%2 seconds.\n"
                               "A telnet(rfc2217) accepter of ser2net speaks at once; check "
                               "that this port is one, that the server is not hanging, and, "
                               "for an encrypted accepter, add ?tls or ?ca=FILE to the name.")
-            .arg(port, QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000));
+            .arg(port, seconds);
     case NetworkProblem::ClosedAtOnce:
         return QStringLiteral("The server at %1 closed the connection at once, without a "
                               "word.\n"
@@ -259,13 +263,12 @@ QString network(const OpenFailure &failure)
                               "encrypted handshake within %2 seconds.\n"
                               "Check that its accepter is the TLS one (ssl,...); for a plain "
                               "accepter, leave ?tls and ?ca= out of the name.")
-            .arg(port, QString::number(SerialLibrary::NetworkOpenTimeoutMs / 1000));
+            .arg(port, seconds);
     case NetworkProblem::CaFileTooLarge:
         return QStringLiteral("The certificate file \"%1\" named in %2 is larger than %3 MB: "
-                              "not a file of certificate authorities.\n"
-                              "Name the certificate authority's file, for example "
-                              "?ca=/home/me/ser2net-ca.pem.")
-            .arg(failure.networkDetail, port, QString::number(SerialLibrary::CaFileMostMb));
+                              "not a file of certificate authorities.\n%4")
+            .arg(failure.networkDetail, port, QString::number(SerialLibrary::CaFileMostMb),
+                 nameTheCaFile);
     case NetworkProblem::Overrun:
         return QStringLiteral("The server at %1 sent more telnet negotiation than a serial-port "
                               "server does, or stopped taking the panel's answers; the panel "
@@ -287,10 +290,8 @@ QString network(const OpenFailure &failure)
                           failure.networkDetail);
     case NetworkProblem::CaFileUnreadable:
         return QStringLiteral("The certificate file \"%1\" named in %2 could not be read, or "
-                              "holds no certificate in PEM form.\n"
-                              "Name the certificate authority's file, for example "
-                              "?ca=/home/me/ser2net-ca.pem.")
-            .arg(failure.networkDetail, port);
+                              "holds no certificate in PEM form.\n%3")
+            .arg(failure.networkDetail, port, nameTheCaFile);
     case NetworkProblem::TlsRefused:
         return withDetail(QStringLiteral("The encrypted connection to %1 was refused: the "
                                          "server's certificate did not check out, or the "
