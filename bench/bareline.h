@@ -4,6 +4,7 @@
 // plain C program would: the floor the benchmarks hold the library and trelmo-ctl against.
 
 #include "receivercommand.h"
+#include "seriallibrary.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -17,8 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-// How long a bare loop waits for a reply, as the library's read time-out.
-inline constexpr int BareReadTimeoutMs = 300;
+// How long a bare loop waits for a reply: the library's read time-out.
+inline constexpr int BareReadTimeoutMs = SerialLibrary::ReadTimeoutMs;
 
 // The far end of the bare loops: a raw descriptor on the slave, and whether the last reply
 // ended in a CR, so that a LF right after it is taken as part of that reply.

@@ -8,6 +8,7 @@
 
 #include "benchfigures.h"
 #include "panelwindow.h"
+#include "portfile.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 
@@ -56,11 +57,11 @@ bool oneRun(Outcome &outcome)
         return false;
     }
     const QString link = QDir(folder.path()).filePath("radio");
-    QFile portFile(QDir(folder.path()).filePath("COM.ini"));
-    if (!QFile::link(receiver.slavePath(), link) || !portFile.open(QIODevice::WriteOnly) ||
-        portFile.write(link.toLocal8Bit() + "\r\n") < 0)
+    if (!QFile::link(receiver.slavePath(), link) ||
+        !PortFile::write(QDir(folder.path()).filePath(PortFile::FileName), link, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
-    portFile.close();
+    }
     SerialPortLibrary serial;
     auto form = std::make_unique<PanelWindow>(serial, folder.path());
     form->startUp();

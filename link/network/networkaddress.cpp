@@ -54,9 +54,3 @@ std::optional<NetworkAddress> NetworkAddress::parse(const QString &name)
         return std::nullopt;
     return address;
 }
-
-QString NetworkAddress::hostAndPort() const
-{
-    const bool ipv6 = host.contains(QLatin1Char(':'));
-    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(host).arg(port);
-}

@@ -24,6 +24,4 @@ struct NetworkAddress
     static bool isNetworkName(const QString &name);
     // Empty when the name is not a network port's name as above.
     static std::optional<NetworkAddress> parse(const QString &name);
-    // HOST:PORT, the IPv6 address in brackets again.
-    QString hostAndPort() const;
 };

@@ -21,7 +21,7 @@ private slots:
 
 namespace {
 
-constexpr int ReadTimeoutMs = 300;
+constexpr int ReadTimeoutMs = SerialLibrary::ReadTimeoutMs;
 
 // Sends one byte every gapMs from its own thread until it is stopped, for two seconds at
 // most: a read that waited on after every byte then still ends, and fails the test.

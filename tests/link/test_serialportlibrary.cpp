@@ -176,7 +176,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
-constexpr int ReadTimeoutMs = 300;
+constexpr int ReadTimeoutMs = SerialLibrary::ReadTimeoutMs;
 
 // One move of the receiver: at `atMs` after the start it sends `bytes`, or hangs up.
 struct Step
