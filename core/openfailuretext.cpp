@@ -301,6 +301,12 @@ QString network(const OpenFailure &failure)
                                          "certificate is made out to the host name you typed.")
                               .arg(port),
                           failure.networkDetail);
+    case NetworkProblem::SupportMissing:
+        return withDetail(QStringLiteral("The network port %1 cannot be opened: the network "
+                                         "support of this installation is missing or damaged.\n"
+                                         "Reinstall the trelmo-radio package.")
+                              .arg(port),
+                          failure.networkDetail);
     case NetworkProblem::Failed:
         break;
     }

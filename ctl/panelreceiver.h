@@ -2,35 +2,39 @@
 
 #include "receiver.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
+
+class PanelLink;
 
 // The running panel that holds the port, reached over the user's session bus: each command
 // waits in the panel's queue behind the user's own and shows in its window, and ends here as
-// it would on the port itself.
+// it would on the port itself. The bus is trelmo-ctl's module trelmo-ctl-bus, loaded only by
+// a run that looks for a panel.
 class PanelReceiver : public Receiver
 {
     Q_OBJECT
 
 public:
     // The panel of this user that holds the port named portName; nothing, with the reason in
-    // *why, when there is no session bus, no panel on it holds the port, or another user's
-    // program does.
+    // *why, when there is no session bus, no panel on it holds the port, another user's
+    // program does, or this installation lacks trelmo-ctl's bus module.
     static std::unique_ptr<PanelReceiver> find(const QString &portName, QString *why);
+    ~PanelReceiver() override;
 
     QString set(int property, int16_t value) override;
     void tune(const QString &frequencyText) override;
     void program(Band band, const QStringList &stationTexts) override;
     std::optional<QStringList> ownStationTexts() override;
     QList<int> slotsNotWritten(const QList<int> &toWrite) const override;
-    int timedOutReplies() const override { return m_timedOut; }
-    bool portLost() const override { return m_lost; }
-    bool runStopped() const override { return m_stopped; }
+    int timedOutReplies() const override;
+    bool portLost() const override;
+    bool runStopped() const override;
     QString portName() const override { return m_portName; }
-    std::optional<Refusal> refusal() const override { return m_refusal; }
+    std::optional<Refusal> refusal() const override;
 
     // The station file the panel saves its slots to at exit.
     QString stationFile() const;
@@ -40,23 +44,9 @@ public:
     // Puts the texts of the slots whose line differs from before into the panel's boxes.
     bool fillSlots(const QStringList &before, const QStringList &after, QString *why);
 
-private slots:
-    void memoryRunProgress(const QString &band, uint slot, uint count, uint total);
-
 private:
-    PanelReceiver(const QDBusConnection &bus, const QString &service, const QString &portName);
-    // Calls the method and waits for its answer, taking the panel's signals meanwhile.
-    QDBusMessage call(const QString &method, const QVariantList &arguments);
-    // Notes how a command ended; false when it was not carried out.
-    bool noteResult(const QDBusMessage &reply);
+    PanelReceiver(std::unique_ptr<PanelLink> link, const QString &portName);
 
-    QDBusConnection m_bus;
-    QString m_service;
+    std::unique_ptr<PanelLink> m_link;
     QString m_portName;
-    int m_timedOut = 0;
-    bool m_lost = false;
-    bool m_stopped = false;
-    std::optional<Refusal> m_refusal;
-    QList<int> m_notWritten;
-    Band m_runBand = Band::FM;
 };

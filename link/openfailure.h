@@ -51,6 +51,9 @@ enum class NetworkProblem {
     // The server sent more than a serial-port server ever does (a subnegotiation without
     // end), or stopped taking the answers it asked for.
     Overrun,
+    // This installation lacks the program's network support (its module, named with the
+    // loader's words in networkDetail).
+    SupportMissing,
     Failed,
 };
 

@@ -6,7 +6,8 @@
 # Included before any install rule of the project, so that the first rule of the install can
 # note which folders are missing before anything is installed.
 set(TRELMO_INSTALL_FOLDERS bin share/applications share/metainfo share/man/man1
-    share/doc/trelmo-radio share/icons/hicolor/scalable/apps share/dbus-1/interfaces)
+    share/doc/trelmo-radio share/icons/hicolor/scalable/apps share/dbus-1/interfaces
+    share/lintian/overrides ${TRELMO_MODULE_FOLDER})
 foreach(size IN LISTS TRELMO_ICON_SIZES)
     list(APPEND TRELMO_INSTALL_FOLDERS share/icons/hicolor/${size}x${size}/apps)
 endforeach()

@@ -1,7 +1,7 @@
 #include "connectstring.h"
 
 #include "codepage.h"
-#include "networkaddress.h"
+#include "networkportname.h"
 
 #include <QRegularExpression>
 
@@ -95,7 +95,7 @@ std::optional<ConnectString> ConnectString::parse(const QByteArray &text)
     ConnectString result;
     if (!readSettings(decoded.mid(lastColon + 1), result))
         return std::nullopt;
-    result.network = NetworkAddress::isNetworkName(name);
+    result.network = NetworkPortName::isNetworkName(name);
     result.devicePath = result.network ? name : devicePathFor(name);
     return result;
 }

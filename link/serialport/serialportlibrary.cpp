@@ -1,7 +1,7 @@
 #include "serialportlibrary.h"
 
 #include "connectstring.h"
-#include "networktransport.h"
+#include "networkmodule.h"
 #include "openerror.h"
 #include "serialports.h"
 #include "serialtransport.h"
@@ -67,13 +67,14 @@ bool SerialPortLibrary::openTransport(const ConnectString &settings, int network
     m_transport.reset();
     m_waitPass.openingBegins();
     if (settings.network)
-        m_transport = std::make_unique<NetworkTransport>(m_waitPass, networkTimeoutMs);
+        m_transport =
+            NetworkModule::transport(m_waitPass, networkTimeoutMs, settings.devicePath, failure);
     else
         m_transport = std::make_unique<SerialTransport>(m_waitPass, [this] {
             if (m_onLost)
                 m_onLost();
         });
-    if (!m_transport->open(settings, failure))
+    if (!m_transport || !m_transport->open(settings, failure))
         return false;
     m_lastLook.invalidate();
     m_search.reset();

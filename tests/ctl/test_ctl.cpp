@@ -97,6 +97,8 @@ private slots:
     void vanishingReceiverPrintsNoCaption();
     void portInUseIsTold();
     void panelHoldingThePortIsNamed();
+    void ownPortLoadsNoNetworkAndNoBus();
+    void missingModulesAreTold();
     void helpAndVersion();
     void csvRoundTrip();
     void importKeepsUnnamedSlots();
@@ -119,7 +121,8 @@ private slots:
     void batchNamesItsFileAsGiven();
 
 private:
-    Run ctl(const QStringList &arguments, const QByteArray &input = {});
+    Run ctl(const QStringList &arguments, const QByteArray &input = {},
+            const QString &program = QStringLiteral(TRELMO_CTL_PATH));
     // What the receiver got from a run of one command that ended well and said nothing on
     // standard error; otherwise how the run ended.
     QByteArray sentBy(SimReceiver &sim, const QStringList &arguments);
@@ -141,12 +144,12 @@ void TestCtl::init()
     m_environment.remove("TRELMO_SETTINGS_FOLDER");
 }
 
-Run TestCtl::ctl(const QStringList &arguments, const QByteArray &input)
+Run TestCtl::ctl(const QStringList &arguments, const QByteArray &input, const QString &program)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     process.setProcessEnvironment(m_environment);
-    process.start(QStringLiteral(TRELMO_CTL_PATH), arguments);
+    process.start(program, arguments);
     Run run;
     if (!process.waitForStarted(10000))
         return run;
@@ -692,6 +695,69 @@ void TestCtl::panelHoldingThePortIsNamed()
     QVERIFY2(run.err.contains("kill " + pid), run.err.constData());
     QVERIFY2(!run.err.contains("brltty"), run.err.constData());
     QVERIFY(!sim.waitForBytes(1, 200));
+}
+
+// Qt Network and Qt D-Bus, and the libraries under them, are trelmo-ctl's modules, loaded by
+// the runs that need them: a command on a port of this computer that is free maps neither.
+void TestCtl::ownPortLoadsNoNetworkAndNoBus()
+{
+    // Silent, so that the run waits out each reply's time-out while its map is read.
+    SimReceiver::Options silent;
+    silent.silent = true;
+    SimReceiver sim(silent);
+    QVERIFY(simStarted(sim));
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(QStringLiteral(TRELMO_CTL_PATH),
+                  {"--port", sim.slavePath(), "set", "volume", "3"});
+    QVERIFY(process.waitForStarted(10000));
+    // The port is open and the command under way.
+    QVERIFY(sim.waitForBytes(1, 10000));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(mapped.contains("libQt6Core"), mapped.constData());
+    for (const char *library : {"libQt6Network", "libQt6DBus", "libdbus-1", "libssl", "libgssapi",
+                                "trelmo-network", "trelmo-ctl-bus"})
+        QVERIFY2(!mapped.contains(library), library);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 1);
+}
+
+// An installation that lacks trelmo-ctl's modules (trelmo-ctl copied alone) still drives a
+// port of this computer, and where a run needs a module it says which part is missing and to
+// reinstall.
+void TestCtl::missingModulesAreTold()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("bin"));
+    const QString alone = path("bin/trelmo-ctl");
+    QVERIFY(QFile::copy(QStringLiteral(TRELMO_CTL_PATH), alone));
+    SimReceiver sim;
+    QVERIFY(simStarted(sim));
+    Run run = ctl({"--port", sim.slavePath(), "set", "volume", "3"}, {}, alone);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QVERIFY(sim.waitForCommands(1, 2000));
+
+    // Nobody listens on port 1 of this computer: only the missing module keeps it from trying.
+    run = ctl({"--direct", "--port", "rfc2217://127.0.0.1:1", "set", "volume", "3"}, {}, alone);
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains("the network support of this installation is missing or damaged."
+                              "\nReinstall the trelmo-radio package."),
+             run.err.constData());
+    QVERIFY2(run.err.contains("trelmo-network"), run.err.constData());
+
+    // A port in use is looked for on the session bus, through the bus module.
+    SerialPortLibrary holder;
+    QVERIFY(holder.OPENCOM(SerialLibrary::connectString(sim.slavePath()).toLocal8Bit()) != 0);
+    m_environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus"));
+    run = ctl({"--port", sim.slavePath(), "tune", "531"}, {}, alone);
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains("trelmo-ctl could not reach a panel that holds it: trelmo-ctl's "
+                              "session bus support of this installation is missing or damaged; "
+                              "reinstall the trelmo-radio package"),
+             run.err.constData());
+    QCOMPARE(sim.commands().size(), 1);
 }
 
 void TestCtl::helpAndVersion()

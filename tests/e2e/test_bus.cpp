@@ -1,6 +1,7 @@
 #include "networkfixture.h"
 #include "panelbus.h"
 #include "panelbusobject.h"
+#include "pseudoterminal.h"
 #include "receiverproperties.h"
 #include "sessionbus.h"
 #include "simfixture.h"
@@ -18,8 +19,10 @@
 #include <QProcess>
 #include <QScrollBar>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -36,10 +39,12 @@ private slots:
     void ctlGoesThroughTheWindow();
     void busClientSeesWhatWentOut();
     void signalsFollowAMemoryRun();
+    void ctlShowsTheWindowsRunOnATerminal();
     void badArgumentsSendNothing_data();
     void badArgumentsSendNothing();
     void stationsGoIntoTheBoxes();
     void networkPortAsksTheWindowFirst();
+    void networkPortWithoutAWindowGoesToTheServer();
     void introspectionIsTheRepositorysFile();
     void scriptAndClicksStayWhole();
     void windowEndsAScriptsRun_data();
@@ -62,10 +67,17 @@ struct Run
 class Ctl
 {
 public:
+    // With a terminal, its standard output goes there.
     explicit Ctl(const QStringList &arguments, const QByteArray &input = {},
-                 const QString &folder = {})
+                 const QString &folder = {}, const QByteArray &terminal = {})
     {
         m_process.setWorkingDirectory(folder.isEmpty() ? QDir::tempPath() : folder);
+        if (!terminal.isEmpty())
+            m_process.setChildProcessModifier([terminal] {
+                const int fd = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+                if (fd >= 0)
+                    ::dup2(fd, STDOUT_FILENO);
+            });
         m_process.start(QStringLiteral(TRELMO_CTL_PATH), arguments);
         m_process.write(input);
         m_process.closeWriteChannel();
@@ -413,6 +425,28 @@ void TestBus::stationsGoIntoTheBoxes()
              QStringList{"Trelmofreq.ini"});
 }
 
+// A memory run from trelmo-ctl on a terminal, carried out by the window: the slots the
+// window writes show as they start, as on a port of trelmo-ctl's own.
+void TestBus::ctlShowsTheWindowsRunOnATerminal()
+{
+    BusPanel panel;
+    QVERIFY(panel.ready());
+    panel.window->slotGrid(Band::FM).frequencyBox(0)->setText("98500");
+    panel.window->slotGrid(Band::FM).frequencyBox(4)->setText("101700");
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isOpen());
+    const Run run = Ctl({"--port", panel.port(), "program", "fm"}, {}, {},
+                        QFile::encodeName(terminal.slavePath()))
+                        .finished();
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    const QByteArray expected = "\rFM memories: slot 1 of 2 (memory 1)"
+                                "\rFM memories: slot 2 of 2 (memory 5)\n";
+    QCOMPARE(terminal.receive(expected.size(), 2000), expected);
+    QVERIFY(panel.sim.waitForCommands(2, 5000));
+    QCOMPARE(panel.sim.receivedBytes(), QByteArray("n1\r98500\rn5\r101700\r"));
+}
+
 // A port on another computer has no lock that tells who holds it: trelmo-ctl asks the window
 // that holds it before it connects to the server itself.
 void TestBus::networkPortAsksTheWindowFirst()
@@ -438,6 +472,20 @@ void TestBus::networkPortAsksTheWindowFirst()
     QVERIFY(!far.sim.waitForCommands(2, 300));
     QCOMPARE(far.sim.receivedBytes(), QByteArray("p0\r40\r"));
     QCOMPARE(far.window->valueLabel(0)->text(), QString(" 40 dB"));
+}
+
+// No window holds the port: trelmo-ctl asks the bus (its bus module), then connects to the
+// server itself (its network module).
+void TestBus::networkPortWithoutAWindowGoesToTheServer()
+{
+    FarReceiver far;
+    QVERIFY(far.started);
+    const Run run = Ctl({"--port", far.ser2net.telnetName(), "set", "volume", "40"}).finished();
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray(" 40 dB\n"));
+    QVERIFY(far.sim.waitForCommands(1, 2000));
+    QCOMPARE(far.sim.receivedBytes(), QByteArray("p0\r40\r"));
 }
 
 void TestBus::introspectionIsTheRepositorysFile()

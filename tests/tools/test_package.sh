@@ -5,8 +5,10 @@
 # pages, rendered by groff as man shows them, name every option the programs' --help lists,
 # none of them broken across lines; and the value ranges in trelmo-ctl's page are the ones
 # trelmo-ctl takes: the ends are accepted (it goes on to the port, which does not exist) and
-# one past them is refused as bad input. Packed twice, the package is the same bytes; its
-# programs carry no library search path, and its metainfo no web address that nobody serves.
+# one past them is refused as bad input. Packed twice, the package is the same bytes; it
+# carries the modules in its own folder, where the installed trelmo-ctl finds its network
+# module; its programs and modules carry no library search path, and its metainfo no web
+# address that nobody serves.
 #
 #   test_package.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -61,8 +63,22 @@ appstreamcli validate-tree --no-net --pedantic "$root" || fail "appstreamcli val
 # none that anyone serves, so it names none.
 if grep -n '://' "$share"/metainfo/*.metainfo.xml; then fail "the metainfo names a web address"; fi
 
-echo "== no library search path in the programs"
-for program in "$root"/usr/bin/*; do
+echo "== the modules in the package's own folder, found by the installed programs"
+modules="$(ls "$root"/usr/lib/*/trelmo-radio/*.so "$root"/usr/lib/trelmo-radio/*.so 2>/dev/null || true)"
+for module in trelmo-network.so trelmo-ctl-bus.so; do
+    echo "$modules" | grep -q "/$module\$" || fail "the package lacks the module $module: $modules"
+done
+# A port on another computer through the module: nobody listens on port 1 of this computer, so
+# the installed trelmo-ctl, once it has loaded its network module, tells that nobody answers.
+status=0
+env -u DBUS_SESSION_BUS_ADDRESS "$root/usr/bin/trelmo-ctl" --direct --settings-folder "$work" \
+    --port rfc2217://127.0.0.1:1 set volume 3 >"$work/network.out" 2>&1 || status=$?
+[ "$status" -eq 3 ] || fail "the installed trelmo-ctl on a network port: status $status: $(cat "$work/network.out")"
+grep -q 'Nobody takes connections' "$work/network.out" ||
+    fail "the installed trelmo-ctl did not reach the network: $(cat "$work/network.out")"
+
+echo "== no library search path in the programs and modules"
+for program in "$root"/usr/bin/* $modules; do
     if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
         fail "$(basename "$program") carries a library search path"
     fi
