@@ -1,8 +1,10 @@
 // What one `trelmo-ctl set` costs against a plain C program that sends the same bytes and
 // reads the same replies (plainset.c): both started the cheapest way, turn about, against
 // the simulated receiver on a pseudo-terminal. The difference is trelmo-ctl's start, its
-// settings and the opening of the port. Printed per line: min, median and max of each side,
-// the ratio of the medians, the goal and the verdict.
+// settings and the opening of the port. Beside them, started the same way, the floor of any
+// Qt program (qtfloor.cpp: Qt Core loaded, nothing done), which trelmo-ctl cannot go below.
+// Printed per line: min, median and max of each, the ratio of the medians trelmo-ctl / plain C
+// with the goal and the verdict, and where the floor stands between them.
 //
 //   bench_open [--ctl PATH] [pty|paced|paced-16ms...]
 //
@@ -34,6 +36,7 @@ bool benchOn(const BenchLine &line, const QByteArray &ctl)
     const QByteArray device = sim.slavePath().toLocal8Bit();
     RunTimes ctlTimes;
     RunTimes plainTimes;
+    RunTimes floorTimes;
     for (int round = 0; round < Rounds; ++round) {
         const QByteArray value = QByteArray::number(round % 64);
         const QByteArray expected = "p0\r" + value + '\r';
@@ -43,15 +46,21 @@ bool benchOn(const BenchLine &line, const QByteArray &ctl)
                                       expected);
         const double plainMs =
             timedRun(sim, {QByteArrayLiteral(PLAINSET_PATH), device, "0", value}, expected);
-        if (ctlMs < 0 || plainMs < 0)
+        const double floorMs = timedStart({QByteArrayLiteral(QTFLOOR_PATH)});
+        if (ctlMs < 0 || plainMs < 0 || floorMs < 0)
             return false;
         ctlTimes.ms.append(ctlMs);
         plainTimes.ms.append(plainMs);
+        floorTimes.ms.append(floorMs);
     }
     ctlTimes.print("trelmo-ctl");
     plainTimes.print("plain C");
+    floorTimes.print("Qt floor");
     printVerdict("ratio of the medians trelmo-ctl / plain C",
                  ctlTimes.median() / plainTimes.median(), Goal);
+    std::printf(
+        "   the floor of a Qt program: Qt floor / plain C %.2f, trelmo-ctl / Qt floor %.2f\n",
+        floorTimes.median() / plainTimes.median(), ctlTimes.median() / floorTimes.median());
     return true;
 }
 
