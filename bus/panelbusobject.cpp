@@ -284,11 +284,10 @@ void PanelBusObject::handleCall(const QDBusMessage &message)
         for (const BusSlot &slot : given) {
             const std::optional<Band> band = bandOf(slot.band);
             if (!band || slot.slot < 1 || slot.slot > uint(SlotCount))
-                return refuse(tr("There is no slot %1 %2: the bands are FM and AM, the slots 1 "
-                                 "to %3.")
-                                  .arg(slot.band)
-                                  .arg(slot.slot)
-                                  .arg(SlotCount));
+                return refuse(
+                    tr("There is no slot %1 %2: the bands are FM and AM, the slots 1 "
+                       "to %3.")
+                        .arg(slot.band, QString::number(slot.slot), QString::number(SlotCount)));
             if (!fitsASlotBox(slot.frequency) || !fitsASlotBox(slot.name))
                 return refuse(tooLong());
             stationSlots.append({*band, int(slot.slot) - 1, slot.frequency, slot.name});

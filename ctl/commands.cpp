@@ -415,8 +415,8 @@ ExitStatus set(const CommandOptions &options, const QStringList &arguments, QTex
     if (!property)
         return badUsage(err, QStringLiteral("there is no property \"%1\"; the properties are "
                                             "%2, or their numbers 0 to %3")
-                                 .arg(arguments.at(0), PropertyNames::all().join(", "))
-                                 .arg(ReceiverProperties::Count - 1));
+                                 .arg(arguments.at(0), PropertyNames::all().join(", "),
+                                      QString::number(ReceiverProperties::Count - 1)));
     const ReceiverProperty &row = ReceiverProperties::at(*property);
     bool isNumber = false;
     const int value = arguments.at(1).toInt(&isNumber);

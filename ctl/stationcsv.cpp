@@ -193,9 +193,9 @@ struct Reader
                                         [](char c) { return c >= '0' && c <= '9'; });
         const int slot = digits ? slotField.toInt() : 0;
         if (slot < 1 || slot > SlotCount)
-            return refuse(error, QStringLiteral("the slot \"%1\" is not a number from 1 to %2")
-                                     .arg(QString::fromUtf8(slotField))
-                                     .arg(SlotCount));
+            return refuse(error,
+                          QStringLiteral("the slot \"%1\" is not a number from 1 to %2")
+                              .arg(QString::fromUtf8(slotField), QString::number(SlotCount)));
         const int key = StationFile::lineOf(band, SlotColumn::Frequency, slot - 1);
         if (seen.contains(key))
             return refuse(error,

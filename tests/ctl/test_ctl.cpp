@@ -245,6 +245,8 @@ void TestCtl::setRefusesBadUsage_data()
     QTest::newRow("number beyond the table")
         << QStringList{"set", QString::number(ReceiverProperties::Count), "3"}
         << "there is no property \"" + QByteArray::number(ReceiverProperties::Count) + '"';
+    QTest::newRow("a name that holds a place marker")
+        << QStringList{"set", "fm.%2%3", "3"} << QByteArray("there is no property \"fm.%2%3\";");
     QTest::newRow("above the range") << QStringList{"set", "volume", "64"}
                                      << QByteArray("volume takes a whole number from 0 to 63");
     QTest::newRow("option-like value below the range")
@@ -874,6 +876,9 @@ void TestCtl::importRefusalLeavesTheStationFile_data()
                              << QByteArray("line 2: the slot \"21\" is not a number from 1 to 20");
     QTest::newRow("slot not a number") << header + "AM,x,1,b\r\n"
                                        << QByteArray("line 2: the slot \"x\"");
+    QTest::newRow("slot of a place marker")
+        << header + "AM,%2,1,b\r\n"
+        << QByteArray("line 2: the slot \"%2\" is not a number from 1 to 20");
     QTest::newRow("band SW") << header + "SW,1,6000,b\r\n"
                              << QByteArray("line 2: the band \"SW\" is neither FM nor AM");
     QTest::newRow("duplicate slot")

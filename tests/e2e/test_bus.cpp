@@ -1,3 +1,4 @@
+#include "busslot.h"
 #include "networkfixture.h"
 #include "panelbus.h"
 #include "panelbusobject.h"
@@ -361,18 +362,27 @@ void TestBus::badArgumentsSendNothing_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QVariantList>("arguments");
     QTest::addColumn<QString>("error");
+    // How the message begins.
+    QTest::addColumn<QString>("says");
+    const QString invalid = "org.freedesktop.DBus.Error.InvalidArgs";
     QTest::newRow("no such property")
-        << "Set" << QVariantList{"treble", 3} << "org.freedesktop.DBus.Error.InvalidArgs";
+        << "Set" << QVariantList{"treble", 3} << invalid << "There is no property";
     QTest::newRow("volume beyond its range")
-        << "Set" << QVariantList{"volume", 64} << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("value as text")
-        << "Set" << QVariantList{"volume", "40"} << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("no such band") << "Program" << QVariantList{"sw"}
-                                  << "org.freedesktop.DBus.Error.InvalidArgs";
+        << "Set" << QVariantList{"volume", 64} << invalid << "volume takes";
+    QTest::newRow("value as text") << "Set" << QVariantList{"volume", "40"} << invalid << "";
+    QTest::newRow("no such band") << "Program" << QVariantList{"sw"} << invalid
+                                  << "The band \"sw\" is neither FM nor AM.";
     QTest::newRow("tune text longer than a slot holds")
-        << "Tune" << QVariantList{QString(40000, '9')} << "org.freedesktop.DBus.Error.InvalidArgs";
+        << "Tune" << QVariantList{QString(40000, '9')} << invalid << "";
     QTest::newRow("no such method")
-        << "Reboot" << QVariantList{} << "org.freedesktop.DBus.Error.UnknownMethod";
+        << "Reboot" << QVariantList{} << "org.freedesktop.DBus.Error.UnknownMethod"
+        << "";
+    // The band as the caller gave it, place markers and all.
+    BusSlot::registerType();
+    QTest::newRow("slots of no band")
+        << "SetStations"
+        << QVariantList{QVariant::fromValue(QList<BusSlot>{{"%2", 1, "531", "Jazz"}})} << invalid
+        << "There is no slot %2 1: the bands are FM and AM, the slots 1 to 20.";
 }
 
 void TestBus::badArgumentsSendNothing()
@@ -380,6 +390,7 @@ void TestBus::badArgumentsSendNothing()
     QFETCH(QString, method);
     QFETCH(QVariantList, arguments);
     QFETCH(QString, error);
+    QFETCH(QString, says);
     BusPanel panel;
     QVERIFY(panel.ready());
     BusClient client;
@@ -387,6 +398,7 @@ void TestBus::badArgumentsSendNothing()
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), error);
     QVERIFY(!reply.errorMessage().isEmpty());
+    QVERIFY2(reply.errorMessage().startsWith(says), qPrintable(reply.errorMessage()));
     QVERIFY(!panel.sim.waitForBytes(1, 200));
 }
 
