@@ -10,8 +10,12 @@
 # module; its programs and modules carry no library search path, and its metainfo no web
 # address that nobody serves.
 #
+# The count of reception sliders that the README and the metainfo give in words is the one
+# the program has.
+#
 #   test_package.sh SOURCE_DIR BUILD_DIR
 set -eu
+top="$1"
 build="$2"
 
 fail() {
@@ -152,4 +156,28 @@ while read -r property low high number; do
 done <"$work/ranges"
 [ "$count" -gt 0 ] || fail "trelmo-ctl.1 lists no property ranges"
 [ "$(set_status "$count" 0)" -eq 2 ] || fail "trelmo-ctl takes property $count, which the page lacks"
+
+echo "== the count of reception sliders in the README and the metainfo"
+# The number $1 (1 to 39) in words, as prose writes it.
+in_words() {
+    ones="one two three four five six seven eight nine ten eleven twelve thirteen fourteen"
+    ones="$ones fifteen sixteen seventeen eighteen nineteen"
+    tens=$(($1 / 10))
+    rest=$(($1 % 10))
+    if [ "$1" -lt 20 ]; then
+        echo "$ones" | cut -d' ' -f"$1"
+    else
+        word="$(echo "twenty thirty" | cut -d' ' -f$((tens - 1)))"
+        if [ "$rest" -eq 0 ]; then echo "$word"; else echo "$word-$(echo "$ones" | cut -d' ' -f"$rest")"; fi
+    fi
+}
+# Every property but the volume has a reception slider.
+reception=$(grep -vc '^volume ' "$work/ranges")
+for text in README.md app/trelmo-radio.metainfo.xml.in; do
+    # "the volume and sixteen reception parameters", maybe across a line end.
+    said="$(tr '\n' ' ' <"$top/$text" | sed -n 's/.*the volume and \([a-z0-9-]*\) .*/\1/p')"
+    [ -n "$said" ] || fail "$text no longer gives the count of sliders as \"the volume and N\""
+    [ "$said" = "$(in_words "$reception")" ] || [ "$said" = "$reception" ] ||
+        fail "$text says \"the volume and $said\"; the program has $reception reception sliders"
+done
 echo "PASS"
