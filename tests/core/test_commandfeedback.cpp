@@ -1,5 +1,7 @@
 #include "controlpanel.h"
 #include "fakepanelview.h"
+#include "properties.h"
+#include "receiverproperties.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -100,11 +102,12 @@ void TestCommandFeedback::busyPointerForEachLongCommand()
     QFETCH(QList<bool>, longCommands);
     QFETCH(QStringList, pointer);
     Panel p;
-    int property = 0;
+    // A property of its own for each command, so that no change takes the place of another.
+    size_t place = 0;
     for (const bool isLong : longCommands) {
         // Three replies of 150 ms each: well past the time after which the pointer shows.
         p.serial.replyDelayMs = isLong ? 150 : 0;
-        p.panel.commitSlider(property++, 1);
+        p.panel.commitSlider(ReceiverProperties::All.at(place++).number, 1);
     }
     QCOMPARE(p.view.pointer, pointer);
 }
@@ -138,8 +141,8 @@ void TestCommandFeedback::oneAnsweredReplyIsEnough()
     QList<bool> answers = earlier + replies;
     p.serial.onReadString = [&] { p.serial.answering = answers.isEmpty() || answers.takeFirst(); };
     if (!earlier.isEmpty())
-        p.panel.commitSlider(1, 1);
-    p.panel.commitSlider(0, 62);
+        p.panel.commitSlider(propertyNumber("fm.deemphasis"), 1);
+    p.panel.commitSlider(propertyNumber("volume"), 62);
     QVERIFY(answers.isEmpty());
     QCOMPARE(p.view.portState, state);
 }

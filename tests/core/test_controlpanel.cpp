@@ -1,5 +1,6 @@
 #include "controlpanel.h"
 #include "fakepanelview.h"
+#include "properties.h"
 #include "testfiles.h"
 
 #include <QSignalSpy>
@@ -241,7 +242,7 @@ void TestControlPanel::closeBehindWaitingCommandsDropsThem()
         ++eventRuns;
         if (eventRuns == 1) {
             for (int step = 0; step < 40; ++step)
-                p.panel.commitSlider(0, int16_t(62 - step));
+                p.panel.commitSlider(propertyNumber("volume"), int16_t(62 - step));
         }
         // The first pass after the run's last command: the close the user asked for.
         if (eventRuns == 3) {
@@ -300,7 +301,7 @@ void TestControlPanel::closingPanelTakesNoPress()
             p.panel.pressOpen();
             break;
         case Press::Slider:
-            p.panel.commitSlider(0, 40);
+            p.panel.commitSlider(propertyNumber("volume"), 40);
             break;
         case Press::Tune:
             p.panel.pressTune(Band::FM, 0);
@@ -372,10 +373,10 @@ void TestControlPanel::stepsBehindASilentExchangeMerge()
         if (++reads != 1)
             return;
         for (int value = 61; value > 42; --value)
-            p.panel.commitSlider(0, int16_t(value));
+            p.panel.commitSlider(propertyNumber("volume"), int16_t(value));
         QCOMPARE(p.view.captions.value(0), QString());
     };
-    p.panel.commitSlider(0, 62);
+    p.panel.commitSlider(propertyNumber("volume"), 62);
     QCOMPARE(propertyValues(p.serial.calls), (QList<int>{62, 43}));
     QCOMPARE(p.view.captions.value(0), " 43 dB");
 }

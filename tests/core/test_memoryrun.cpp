@@ -1,4 +1,5 @@
 #include "fakepanelview.h"
+#include "properties.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -104,8 +105,8 @@ void TestMemoryRun::requestsDuringARunWaitForIt()
     p.view.onEvents = [&] {
         if (++eventRuns != 1)
             return;
-        p.panel.commitSlider(0, 62);
-        p.panel.commitSlider(0, 61);
+        p.panel.commitSlider(propertyNumber("volume"), 62);
+        p.panel.commitSlider(propertyNumber("volume"), 61);
         p.view.boxes[{Band::AM, SlotColumn::Frequency, 0}] = "540";
         p.panel.pressTune(Band::AM, 0);
         p.panel.pressMemory(Band::AM);
@@ -118,9 +119,9 @@ void TestMemoryRun::requestsDuringARunWaitForIt()
 
     // Between two waiting commands the events run again; the AM run lets them run at its start.
     const QString expected = "events requests made " + fmSlot(1, "98500") + ' ' +
-                             fmSlot(3, "99000") + " events 112 | 48 13 | 54 49 13 | events " +
-                             "102 | 53 52 48 13 | events events " + amSlot(1, "540", "a0") +
-                             " events";
+                             fmSlot(3, "99000") + " events " + propertyStream("volume", 61) +
+                             " events " + "102 | 53 52 48 13 | events events " +
+                             amSlot(1, "540", "a0") + " events";
     QCOMPARE(p.serial.stream(), expected);
     QCOMPARE(p.serial.calls.mid(p.serial.calls.size() - 3),
              (QStringList{"OPENCOM ttyUSB1:38400,N,8,1", "TIMEINIT", "TIMEOUTS 300"}));

@@ -1,4 +1,5 @@
 #include "fakepanelview.h"
+#include "properties.h"
 #include "stationfile.h"
 
 #include <QtTest>
@@ -57,12 +58,13 @@ void TestScriptCommands::waitsBehindTheUsersCommands()
         if (++eventRuns != 2)
             return;
         p.panel.scriptSet(0, 40, answers.keeper());
-        p.panel.commitSlider(1, 1);
+        p.panel.commitSlider(propertyNumber("fm.deemphasis"), 1);
         // Nothing is answered before its turn.
         QVERIFY(answers.given.isEmpty());
     };
     p.panel.pressMemory(Band::FM);
-    QCOMPARE(sent(p.serial), QByteArray("n1\r98500\rp0\r40\rp1\r1\r"));
+    QCOMPARE(sent(p.serial),
+             "n1\r98500\r" + propertyBytes("volume", "40") + propertyBytes("fm.deemphasis", "1"));
     QCOMPARE(answers.given.size(), 1);
     QCOMPARE(answers.given.at(0).result, Result::Answered);
     QCOMPARE(answers.given.at(0).caption, QString(" 40 dB"));
@@ -78,12 +80,12 @@ void TestScriptCommands::outcomeTellsHowTheLineTookIt_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("answered") << true << true << false << int(Result::Answered)
-                              << QByteArray("p0\r40\r");
+                              << propertyBytes("volume", "40");
     QTest::newRow("silent receiver")
-        << true << false << false << int(Result::NoReply) << QByteArray("p0\r40\r");
+        << true << false << false << int(Result::NoReply) << propertyBytes("volume", "40");
     // The stand-in library logs what it is given after the pull as well.
     QTest::newRow("adapter pulled out")
-        << true << true << true << int(Result::PortLost) << QByteArray("p0\r40\r");
+        << true << true << true << int(Result::PortLost) << propertyBytes("volume", "40");
     QTest::newRow("port never opened")
         << false << true << false << int(Result::PortNotOpen) << QByteArray();
 }

@@ -1,5 +1,6 @@
 #include "await.h"
 #include "batchinput.h"
+#include "properties.h"
 #include "pseudoterminal.h"
 #include "receiverproperties.h"
 #include "replyorder.h"
@@ -203,21 +204,24 @@ void TestCtl::setSendsThePanelsBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("caption");
     QTest::newRow("volume 62") << "volume"
-                               << "62" << QByteArray("p0\r62\r") << QByteArray(" 62 dB");
+                               << "62" << propertyBytes("volume", "62") << QByteArray(" 62 dB");
     QTest::newRow("AM seek RSSI 100 by number")
-        << "16"
-        << "60" << QByteArray("p16\r60\r") << QByteArray(" 60 dBuV");
-    QTest::newRow("FM mute rate 100") << "fm.mute-rate"
-                                      << "100" << QByteArray("p4\r:0\r") << QByteArray(" 100 dB/s");
-    QTest::newRow("FM deemphasis 0") << "fm.deemphasis"
-                                     << "0" << QByteArray("p1\r0\r") << QByteArray(" 0");
+        << QString::number(propertyNumber("am.seek-rssi")) << "60"
+        << propertyBytes("am.seek-rssi", "60") << QByteArray(" 60 dBuV");
+    QTest::newRow("FM mute rate 100")
+        << "fm.mute-rate"
+        << "100" << propertyBytes("fm.mute-rate", ":0") << QByteArray(" 100 dB/s");
+    QTest::newRow("FM deemphasis 0")
+        << "fm.deemphasis"
+        << "0" << propertyBytes("fm.deemphasis", "0") << QByteArray(" 0");
     QTest::newRow("AM filter 0") << "am.filter"
-                                 << "0" << QByteArray("p10\r0\r") << QByteArray("6 kHz");
-    QTest::newRow("AM filter 4, any case") << "AM.Filter"
-                                           << "4" << QByteArray("p10\r4\r") << QByteArray("1 kHz");
+                                 << "0" << propertyBytes("am.filter", "0") << QByteArray("6 kHz");
+    QTest::newRow("AM filter 4, any case")
+        << "AM.Filter"
+        << "4" << propertyBytes("am.filter", "4") << QByteArray("1 kHz");
     QTest::newRow("AM seek SNR at its lowest")
         << "am.seek-snr"
-        << "1" << QByteArray("p15\r1\r") << QByteArray(" 1 dB");
+        << "1" << propertyBytes("am.seek-snr", "1") << QByteArray(" 1 dB");
 }
 
 void TestCtl::setSendsThePanelsBytes()
@@ -299,7 +303,7 @@ void TestCtl::portComesFromThePortFile()
     QVERIFY(simStarted(sim));
     QVERIFY(putPortFile(m_dir->path(), sim.slavePath()));
     const QByteArray portFile = readFile("COM.ini");
-    QCOMPARE(sentBy(sim, {"set", "volume", "62"}), QByteArray("p0\r62\r"));
+    QCOMPARE(sentBy(sim, {"set", "volume", "62"}), propertyBytes("volume", "62"));
     QCOMPARE(readFile("COM.ini"), portFile);
     QVERIFY(!QFile::exists(path("Trelmofreq.ini")));
 }
@@ -364,7 +368,8 @@ void TestCtl::settingsFolderChoices()
     const Run exported = ctl(options + QStringList{"stations", "export", "-"});
     QCOMPARE(exported.status, 0);
     QVERIFY2(exported.out.contains("\r\nFM,1,98500,Jazz\r\n"), exported.out.constData());
-    QCOMPARE(sentBy(sim, options + QStringList{"set", "volume", "40"}), QByteArray("p0\r40\r"));
+    QCOMPARE(sentBy(sim, options + QStringList{"set", "volume", "40"}),
+             propertyBytes("volume", "40"));
 }
 
 // The panel started as the menu starts it writes its files into the user's configuration
@@ -410,7 +415,8 @@ void TestCtl::userSettingsReachThePanelsFiles()
     const Run exported = ctl({"--user-settings", "stations", "export", "-"});
     QCOMPARE(exported.status, 0);
     QVERIFY2(exported.out.contains("\r\nFM,1,98500,Jazz\r\n"), exported.out.constData());
-    QCOMPARE(sentBy(sim, {"--user-settings", "set", "volume", "40"}), QByteArray("p0\r40\r"));
+    QCOMPARE(sentBy(sim, {"--user-settings", "set", "volume", "40"}),
+             propertyBytes("volume", "40"));
     writeFile("edit.csv", "band,slot,frequency,name\r\nFM,2,101700,Klassik\r\n");
     const Run imported = ctl({"stations", "import", path("edit.csv"), "--user-settings"});
     QCOMPARE(imported.status, 0);
@@ -571,7 +577,7 @@ void TestCtl::silentReceiverGivesStatusOne_data()
 {
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("set") << QStringList{"set", "fm.mono", "31"} << QByteArray("p3\r31\r");
+    QTest::newRow("set") << QStringList{"set", "fm.mono", "31"} << propertyBytes("fm.mono", "31");
     QTest::newRow("tune") << QStringList{"tune", "531"} << QByteArray("f531\r");
     QTest::newRow("program am") << QStringList{"program", "am"} << QByteArray("m1\r531\rRx\r");
 }
@@ -1148,7 +1154,9 @@ void TestCtl::runsWaitForTheReceiversReplies()
         }
     }
     QVERIFY(sim.waitForCommands(int(values.size()), 5000));
-    QCOMPARE(sim.receivedBytes(), QByteArray("p0\r40\rp0\r41\rp0\r42\rp0\r43\r"));
+    QCOMPARE(sim.receivedBytes(), propertyBytes("volume", "40") + propertyBytes("volume", "41") +
+                                      propertyBytes("volume", "42") +
+                                      propertyBytes("volume", "43"));
     QCOMPARE(linesAheadOfTheirReply(sim), 0);
 }
 
@@ -1178,7 +1186,7 @@ void TestCtl::amRunWaitsForEachReply()
     QVERIFY2(run.status == 0, run.err.constData());
     QVERIFY(sim.waitForCommands(5, 5000));
     QCOMPARE(sim.receivedBytes(),
-             QByteArray("m1\r531\rRx\rm2\r531\rRx\rm3\r531\rRx\rp0\r40\rf999\r"));
+             "m1\r531\rRx\rm2\r531\rRx\rm3\r531\rRx\r" + propertyBytes("volume", "40") + "f999\r");
     QCOMPARE(linesAheadOfTheirReply(sim), 0);
 }
 
@@ -1244,7 +1252,7 @@ void TestCtl::batchSendsTheSingleCommandsBytes()
     QVERIFY(batch.waitForFinished(10000));
     QCOMPARE(batch.exitCode(), 0);
     QCOMPARE(batch.readAllStandardOutput(), QByteArray(" 62 dB\n"));
-    QCOMPARE(held.receivedBytes(), QByteArray("p0\r62\rf 531 kHz\r"));
+    QCOMPARE(held.receivedBytes(), propertyBytes("volume", "62") + "f 531 kHz\r");
 }
 
 void TestCtl::batchStopsAtTheFirstFailure_data()
@@ -1261,14 +1269,14 @@ void TestCtl::batchStopsAtTheFirstFailure_data()
         << script << QStringList{} << false << 2
         << QByteArray("not \"-1\"\nTry 'trelmo-ctl --help'.\n"
                       "trelmo-ctl: standard input, line 3: stopped with status 2\n")
-        << QByteArray("p0\r40\r");
+        << propertyBytes("volume", "40");
     QTest::newRow("going on after it")
         << script + "bogus\ntune 999\n"
         << QStringList{"--keep-going"} << false << 2
         << QByteArray("line 3: failed with status 2\n"
                       "trelmo-ctl: there is no command \"bogus\"\nTry 'trelmo-ctl --help'.\n"
                       "trelmo-ctl: standard input, line 5: failed with status 2\n")
-        << QByteArray("p0\r40\rf531\rf999\r");
+        << propertyBytes("volume", "40") + "f531\rf999\r";
     // Failures of different statuses: the batch ends with the first one's, not the last's or
     // the greatest.
     QTest::newRow("going on, a bad line before a silent receiver")
@@ -1283,7 +1291,7 @@ void TestCtl::batchStopsAtTheFirstFailure_data()
         << script << QStringList{} << true << 1
         << QByteArray("every byte was sent all the same.\n"
                       "trelmo-ctl: standard input, line 1: stopped with status 1\n")
-        << QByteArray("p0\r40\r");
+        << propertyBytes("volume", "40");
     QTest::newRow("a quote never closed")
         << QByteArray("tune 531\ntune 'Radio\ntune 999\n") << QStringList{} << false << 2
         << QByteArray("trelmo-ctl: standard input, line 2: a single quote that is never closed\n"

@@ -1,4 +1,5 @@
 #include "await.h"
+#include "properties.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -140,7 +141,7 @@ void TestAnswering::windowAnswersThroughoutACommand()
     if (memoryRun)
         memory->click();
     else
-        QTest::keyClick(window.slider(12), Qt::Key_Right);
+        QTest::keyClick(window.slider(propertyNumber("am.mute-slope")), Qt::Key_Right);
     const QList<PassProbe::Pass> passes = probe.stop();
 
     const qint64 tookMs = passes.last().atMs;
@@ -177,12 +178,12 @@ void TestAnswering::inputDuringAnAmRunWaitsForItsEnd()
     QTimer::singleShot(50, &window, [&] {
         firedInRun = !window.memoryButton(Band::AM)->isEnabled();
         window.slotGrid(Band::FM).tuneButton(3)->click();
-        QTest::keyClick(window.slider(0), Qt::Key_Left);
+        QTest::keyClick(window.slider(propertyNumber("volume")), Qt::Key_Left);
     });
     window.memoryButton(Band::AM)->click();
     // Taken once the run is over, while the line still counts as busy: they go out behind it.
-    AWAIT_COMPARE(panel.commandTexts(),
-                  (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700", "p 0 62"}));
+    AWAIT_COMPARE(panel.commandTexts(), (QStringList{"m 1 1000 Radio", "m 2 1000 Radio", "f 101700",
+                                                     propertyText("volume", 62)}));
     QVERIFY(!firedInRun);
     QCOMPARE(panel.sim.receivedBytes(), QByteArray("m1\r1000\rRadio\rm2\r1000\rRadio\r"
                                                    "f101700\rp0\r62\r"));

@@ -2,6 +2,7 @@
 #include "networkfixture.h"
 #include "panelbus.h"
 #include "panelbusobject.h"
+#include "properties.h"
 #include "pseudoterminal.h"
 #include "receiverproperties.h"
 #include "sessionbus.h"
@@ -266,9 +267,10 @@ void TestBus::ctlGoesThroughTheWindow_data()
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<int>("volume");
     QTest::newRow("set") << QStringList{"set", "volume", "40"} << QByteArray() << 0
-                         << QByteArray(" 40 dB\n") << QStringList{"p 0 40"} << 40;
+                         << QByteArray(" 40 dB\n") << QStringList{propertyText("volume", 40)} << 40;
     QTest::newRow("batch") << QStringList{"batch"} << QByteArray("set volume 40\ntune 531\n") << 0
-                           << QByteArray(" 40 dB\n") << QStringList{"p 0 40", "f 531"} << 40;
+                           << QByteArray(" 40 dB\n")
+                           << QStringList{propertyText("volume", 40), "f 531"} << 40;
     QTest::newRow("--direct") << QStringList{"--direct", "set", "volume", "40"} << QByteArray() << 3
                               << QByteArray() << QStringList{} << 63;
 }
@@ -299,8 +301,9 @@ void TestBus::ctlGoesThroughTheWindow()
     QVERIFY(panel.sim.waitForCommands(int(commands.size()), 2000));
     QVERIFY(!panel.sim.waitForCommands(int(commands.size()) + 1, 200));
     QCOMPARE(panel.commandTexts(), commands);
-    QCOMPARE(panel.window->slider(0)->value(), positionOf(0, volume));
-    QCOMPARE(panel.window->valueLabel(0)->text(),
+    const int volumeNumber = propertyNumber("volume");
+    QCOMPARE(panel.window->slider(volumeNumber)->value(), positionOf(volumeNumber, volume));
+    QCOMPARE(panel.window->valueLabel(volumeNumber)->text(),
              volume == 63 ? QString("63 dB") : QString(" %1 dB").arg(volume));
     // A script's command leaves the keyboard focus where the user put it.
     QCOMPARE(QApplication::focusWidget(), focus);
@@ -323,14 +326,14 @@ void TestBus::busClientSeesWhatWentOut()
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     const QString caption = ReceiverProperties::at(filter).valueCaption(0);
     QCOMPARE(reply.arguments(), QVariantList({caption, PanelBus::Answered}));
-    QCOMPARE(panel.commandTexts(), QStringList{"p 10 0"});
+    QCOMPARE(panel.commandTexts(), QStringList{propertyText("am.filter", 0)});
     QCOMPARE(panel.window->slider(filter)->value(), positionOf(filter, 0));
     QCOMPARE(panel.window->valueLabel(filter)->text(), caption);
     QCOMPARE(client.property(panel.port(), "AmFilter"), QVariant(0));
 
     const QDBusMessage tuned = client.panel(panel.port(), "Tune", {"98500"});
     QCOMPARE(tuned.arguments(), QVariantList({PanelBus::Answered}));
-    QCOMPARE(panel.commandTexts(), (QStringList{"p 10 0", "f 98500"}));
+    QCOMPARE(panel.commandTexts(), (QStringList{propertyText("am.filter", 0), "f 98500"}));
 }
 
 // A bus client that listens hears each slot of a run as it starts, and the run's end.
@@ -482,8 +485,8 @@ void TestBus::networkPortAsksTheWindowFirst()
     QCOMPARE(run.out, QByteArray(" 40 dB\n"));
     QVERIFY(far.sim.waitForCommands(1, 2000));
     QVERIFY(!far.sim.waitForCommands(2, 300));
-    QCOMPARE(far.sim.receivedBytes(), QByteArray("p0\r40\r"));
-    QCOMPARE(far.window->valueLabel(0)->text(), QString(" 40 dB"));
+    QCOMPARE(far.sim.receivedBytes(), propertyBytes("volume", "40"));
+    QCOMPARE(far.window->valueLabel(propertyNumber("volume"))->text(), QString(" 40 dB"));
 }
 
 // No window holds the port: trelmo-ctl asks the bus (its bus module), then connects to the
@@ -534,9 +537,9 @@ void TestBus::scriptAndClicksStayWhole()
     });
     QVERIFY(panel.ready());
     QVERIFY(shownActive(*panel.window));
-    clicks << clickArrow(panel.window->slider(0), false)
-           << clickArrow(panel.window->slider(2), true)
-           << clickArrow(panel.window->slider(3), true);
+    clicks << clickArrow(panel.window->slider(propertyNumber("volume")), false)
+           << clickArrow(panel.window->slider(propertyNumber("fm.stereo")), true)
+           << clickArrow(panel.window->slider(propertyNumber("fm.mono")), true);
     for (int index = 0; index < 3; ++index) {
         panel.window->slotGrid(Band::AM).frequencyBox(index)->setText(
             QString::number(531 + index * 9));
@@ -549,17 +552,15 @@ void TestBus::scriptAndClicksStayWhole()
     QCOMPARE(run.status, 0);
     QVERIFY(user.started());
     user.wait();
-    const QStringList expected{"m 1 531 Station 1",
-                               "m 2 540 Station 2",
-                               "m 3 549 Station 3",
-                               "p 0 62",
-                               "p 2 50",
-                               "p 3 31"};
+    const QStringList expected{"m 1 531 Station 1",           "m 2 540 Station 2",
+                               "m 3 549 Station 3",           propertyText("volume", 62),
+                               propertyText("fm.stereo", 50), propertyText("fm.mono", 31)};
     QVERIFY(panel.sim.waitForCommands(int(expected.size()), 5000));
     QCOMPARE(panel.commandTexts(), expected);
     QCOMPARE(panel.sim.receivedBytes(),
-             QByteArray("m1\r531\rStation 1\rm2\r540\rStation 2\rm3\r549\rStation 3\r"
-                        "p0\r62\rp2\r50\rp3\r31\r"));
+             "m1\r531\rStation 1\rm2\r540\rStation 2\rm3\r549\rStation 3\r" +
+                 propertyBytes("volume", "62") + propertyBytes("fm.stereo", "50") +
+                 propertyBytes("fm.mono", "31"));
 }
 
 void TestBus::windowEndsAScriptsRun_data()

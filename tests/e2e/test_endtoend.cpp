@@ -1,3 +1,4 @@
+#include "properties.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -83,10 +84,10 @@ void TestEndToEnd::eachLineWaitsForTheReplyBefore()
     slow.replyDelayMs = 40;
     SimFixture panel(slow);
     QVERIFY(panel.started);
-    QTest::keyClick(panel.window->slider(0), Qt::Key_Left);
+    QTest::keyClick(panel.window->slider(propertyNumber("volume")), Qt::Key_Left);
     QVERIFY(panel.sim.waitForCommands(1, 2000));
-    QCOMPARE(panel.commandTexts(), QStringList{"p 0 62"});
-    QCOMPARE(panel.window->valueLabel(0)->text(), " 62 dB");
+    QCOMPARE(panel.commandTexts(), QStringList{propertyText("volume", 62)});
+    QCOMPARE(panel.window->valueLabel(propertyNumber("volume"))->text(), " 62 dB");
 
     // Bytes 1 ("0") and 3 ("6") open the two lines: each must follow the reply before it.
     const QList<SimReceiver::ReceivedByte> bytes = panel.sim.receivedRecords();
@@ -104,14 +105,14 @@ void TestEndToEnd::silentReceiverCostsThreeTimeOuts()
     silent.silent = true;
     SimFixture panel(silent);
     QVERIFY(panel.started);
-    auto *label = panel.window->valueLabel(3);
+    auto *label = panel.window->valueLabel(propertyNumber("fm.mono"));
     QElapsedTimer clock;
     clock.start();
-    QTest::keyClick(panel.window->slider(3), Qt::Key_Right);
+    QTest::keyClick(panel.window->slider(propertyNumber("fm.mono")), Qt::Key_Right);
     const qint64 took = clock.elapsed();
     QCOMPARE(label->text(), " 31 dBuV");
     QVERIFY(panel.sim.waitForBytes(6, 1000));
-    QCOMPARE(panel.sim.receivedBytes(), QByteArray("p3\r31\r"));
+    QCOMPARE(panel.sim.receivedBytes(), propertyBytes("fm.mono", "31"));
     QVERIFY2(took >= 3 * 300 - 30, qPrintable(QString("took %1 ms").arg(took)));
     QVERIFY2(took < 3 * 300 + 600, qPrintable(QString("took %1 ms").arg(took)));
 }
@@ -135,7 +136,7 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
     // of the second slot's command.
     QTimer::singleShot(20, &window, [&] {
         QVERIFY(!window.memoryButton(Band::FM)->isEnabled());
-        QTest::keyClick(window.slider(5), Qt::Key_Left);
+        QTest::keyClick(window.slider(propertyNumber("fm.mute-max")), Qt::Key_Left);
         am.tuneButton(4)->click();
         window.memoryButton(Band::AM)->click();
         open->click();
@@ -149,9 +150,11 @@ void TestEndToEnd::requestsDuringAnFmRunWaitAndRunInOrder()
     QVERIFY(window.memoryButton(Band::FM)->isEnabled());
     QVERIFY(window.memoryButton(Band::AM)->isEnabled());
     QCOMPARE(panel.commandTexts(),
-             (QStringList{"n 1 98500", "n 2 101700", "p 5 15", "f 531", "m 5 531 Rx"}));
-    QCOMPARE(panel.sim.receivedBytes(),
-             QByteArray("n1\r98500\rn2\r101700\rp5\r15\rf531\rm5\r531\rRx\r"));
+             (QStringList{"n 1 98500", "n 2 101700", propertyText("fm.mute-max", 15), "f 531",
+                          "m 5 531 Rx"}));
+    QCOMPARE(panel.sim.receivedBytes(), "n1\r98500\rn2\r101700\r" +
+                                            propertyBytes("fm.mute-max", "15") +
+                                            "f531\rm5\r531\rRx\r");
 }
 
 // The user is leaving: the run ends after the slot under way, the clicks waiting behind it are
@@ -171,7 +174,7 @@ void TestEndToEnd::closeDuringARunDropsWhatWaits()
         if (++replies != 4)
             return;
         QTimer::singleShot(0, &window, [&] {
-            QTest::keyClick(window.slider(5), Qt::Key_Left);
+            QTest::keyClick(window.slider(propertyNumber("fm.mute-max")), Qt::Key_Left);
             fm.tuneButton(0)->click();
             fm.frequencyBox(2)->setText("99000");
             window.close();

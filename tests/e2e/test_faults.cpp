@@ -1,4 +1,5 @@
 #include "await.h"
+#include "properties.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -141,7 +142,7 @@ void TestFaults::portBoxTellsSilenceAndAVanishedDevice()
     QLineEdit *box = panel.window->portBox();
     const QColor normal = box->palette().color(QPalette::Base);
     auto tinted = [&] { return box->palette().color(QPalette::Base) != normal; };
-    QScrollBar *volume = panel.window->slider(0);
+    QScrollBar *volume = panel.window->slider(propertyNumber("volume"));
 
     SimReceiver::Options silent;
     silent.silent = true;
@@ -158,7 +159,8 @@ void TestFaults::portBoxTellsSilenceAndAVanishedDevice()
     panel.sim.vanish();
     AWAIT_VERIFY(tinted());
     QVERIFY2(box->toolTip().contains("Gone"), qPrintable(box->toolTip()));
-    QCOMPARE(panel.commandTexts(), (QStringList{"p 0 62", "p 0 61"}));
+    QCOMPARE(panel.commandTexts(),
+             (QStringList{propertyText("volume", 62), propertyText("volume", 61)}));
 }
 
 QTEST_MAIN(TestFaults)

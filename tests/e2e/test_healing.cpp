@@ -1,5 +1,6 @@
 #include "await.h"
 #include "panelwindow.h"
+#include "properties.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
 #include "simstart.h"
@@ -89,7 +90,7 @@ struct HealingFixture
     bool receives(SimReceiver &sim)
     {
         const int before = int(sim.receivedBytes().size());
-        QTest::keyClick(window->slider(0), Qt::Key_Left);
+        QTest::keyClick(window->slider(propertyNumber("volume")), Qt::Key_Left);
         return sim.waitForBytes(before + 6, 2000);
     }
 

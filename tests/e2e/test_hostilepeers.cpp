@@ -1,6 +1,7 @@
 #include "farreceiver.h"
 #include "hostileserver.h"
 #include "openfailuretext.h"
+#include "properties.h"
 #include "receiverprotocol.h"
 #include "serialportlibrary.h"
 #include "tcpconnect.h"
@@ -287,7 +288,7 @@ void TestHostilePeers::slowPathIsWaitedFor()
     serial.TIMEOUTS(SerialLibrary::ReadTimeoutMs);
     ReceiverProtocol protocol(serial);
 
-    protocol.sendProperty(0, 62);
+    protocol.sendProperty(propertyNumber("volume"), 62);
 
     QCOMPARE(serial.replyCounts().timedOut, quint64(0));
     QCOMPARE(serial.replyCounts().answered, quint64(3));

@@ -3,6 +3,7 @@
 #include "hostileserver.h"
 #include "networkfixture.h"
 #include "openfailuretext.h"
+#include "properties.h"
 #include "serialportlibrary.h"
 #include "slotgrid.h"
 #include "testcertificates.h"
@@ -78,7 +79,7 @@ Ser2net::Options serverOptions(const TestCertificates &certificates)
 // A slider, a tune button, a run of each band; the AM name holds the byte 255 (ÿ).
 void runEveryCommand(PanelWindow &window)
 {
-    QTest::keyClick(window.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(propertyNumber("volume")), Qt::Key_Left);
     SlotGrid &fm = window.slotGrid(Band::FM);
     SlotGrid &am = window.slotGrid(Band::AM);
     fm.frequencyBox(0)->setText("98500");
@@ -90,7 +91,8 @@ void runEveryCommand(PanelWindow &window)
     window.memoryButton(Band::AM)->click();
 }
 
-const QByteArray EveryCommandBytes("p0\r62\rf98500\rn1\r98500\rn2\r101700\rm5\r531\rRx \xff\r");
+const QByteArray EveryCommandBytes(propertyBytes("volume", "62") +
+                                   "f98500\rn1\r98500\rn2\r101700\rm5\r531\rRx \xff\r");
 // Replies read: three for the slider, two for the tune, three per FM slot, three of the four
 // lines of the AM slot.
 constexpr int EveryCommandReplies = 3 + 2 + 2 * 3 + 3;
@@ -416,9 +418,9 @@ void TestNetwork::ser2netEndedDuringARun()
                  panel.messages.first().contains("went away"),
              qPrintable(panel.messages.first()));
     const qsizetype before = panel.sim.receivedBytes().size();
-    QTest::keyClick(window.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(propertyNumber("volume")), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 2000));
-    QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
+    QVERIFY(panel.sim.receivedBytes().endsWith(propertyBytes("volume", "62")));
     QVERIFY(!window.portBox()->toolTip().contains("Gone"));
 }
 
@@ -605,9 +607,9 @@ void TestNetwork::healsAfterABreak()
 
     qInfo("gone shown after %lld ms, reopened after %lld ms", goneMs, reopenedMs);
     const qsizetype before = panel.sim.receivedBytes().size();
-    QTest::keyClick(window.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(propertyNumber("volume")), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
-    QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
+    QVERIFY(panel.sim.receivedBytes().endsWith(propertyBytes("volume", "62")));
 }
 
 // ser2net gives the port to the newest client and closes the old one's connection as cleanly
@@ -671,9 +673,9 @@ void TestNetwork::leavesThePortToTheClientThatTookIt()
     QVERIFY(!other.isOpen());
     QVERIFY(!takenShown());
     const qsizetype before = panel.sim.receivedBytes().size();
-    QTest::keyClick(window.slider(0), Qt::Key_Left);
+    QTest::keyClick(window.slider(propertyNumber("volume")), Qt::Key_Left);
     QVERIFY(panel.sim.waitForBytes(int(before) + 6, 3000));
-    QVERIFY(panel.sim.receivedBytes().endsWith("p0\r62\r"));
+    QVERIFY(panel.sim.receivedBytes().endsWith(propertyBytes("volume", "62")));
 }
 
 QTEST_MAIN(TestNetwork)

@@ -1,5 +1,6 @@
 #include "await.h"
 #include "desktopuser.h"
+#include "properties.h"
 #include "simfixture.h"
 #include "slotgrid.h"
 
@@ -148,7 +149,7 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
     PanelWindow &window = *panel.window;
     QVERIFY(showActive(window));
     fillFm(window, {"98500", "98600", "98700", "98800", "98900", "99000"});
-    QScrollBar *volume = window.slider(0);
+    QScrollBar *volume = window.slider(propertyNumber("volume"));
     QPushButton *memory = window.memoryButton(Band::FM);
     QList<bool> movedDuringRun;
     connect(volume, &QScrollBar::valueChanged, &window,
@@ -161,11 +162,11 @@ void TestQueuedInput::sliderClickDuringARunIsHandledAtTheNextEventRun()
     memory->click();
     user.finish();
     QCOMPARE(movedDuringRun, QList<bool>{true});
-    AWAIT_COMPARE(window.valueLabel(0)->text(), " 62 dB");
+    AWAIT_COMPARE(window.valueLabel(propertyNumber("volume"))->text(), " 62 dB");
     QCOMPARE(panel.sim.receivedBytes(), fmCommand(1, "98500") + fmCommand(2, "98600") +
                                             fmCommand(3, "98700") + fmCommand(4, "98800") +
                                             fmCommand(5, "98900") + fmCommand(6, "99000") +
-                                            "p0\r62\r");
+                                            propertyBytes("volume", "62"));
 }
 
 // Twenty clicks on a slider's arrow behind a silent receiver's exchange: the first step goes
@@ -177,7 +178,7 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
     SilentPanel panel;
     QVERIFY(panel.shown());
     PanelWindow &window = *panel.window;
-    QScrollBar *stereo = window.slider(2);
+    QScrollBar *stereo = window.slider(propertyNumber("fm.stereo"));
     User user;
     user.act(moveTo(stereo, rightArrow(stereo)) +
              QStringList{"click", "--repeat", "20", "--delay", "5", "1"});
@@ -185,15 +186,16 @@ void TestQueuedInput::stepsBehindASilentExchangeSendTheFirstAndTheLast()
     // One exchange of a silent receiver is three read time-outs: twenty of them would take
     // eighteen seconds, one per step, and the label would show the steps one by one.
     AWAIT_VERIFY_WITH_TIMEOUT(panel.sim.receivedBytes().count('p') == 2 &&
-                                  window.valueLabel(2)->text() ==
+                                  window.valueLabel(propertyNumber("fm.stereo"))->text() ==
                                       QString(" %1 dBuV").arg(stereo->value()),
                               8000);
     // Nothing more follows.
     QTest::qWait(3 * SerialLibrary::ReadTimeoutMs + 300);
     const int last = stereo->value();
     QVERIFY2(last > 51, qPrintable(QString::number(last)));
-    QCOMPARE(panel.sim.receivedBytes(), "p2\r50\rp2\r" + QByteArray::number(last) + "\r");
-    QCOMPARE(window.valueLabel(2)->text(), QString(" %1 dBuV").arg(last));
+    QCOMPARE(panel.sim.receivedBytes(), propertyBytes("fm.stereo", "50") +
+                                            propertyBytes("fm.stereo", QByteArray::number(last)));
+    QCOMPARE(window.valueLabel(propertyNumber("fm.stereo"))->text(), QString(" %1 dBuV").arg(last));
 }
 
 // Forty clicks on an arrow with a silent receiver, then Ctrl+Q: the window goes once the
@@ -206,7 +208,7 @@ void TestQueuedInput::closeKeyOvertakesQueuedClicks()
     QVERIFY(panel.shown());
     PanelWindow &window = *panel.window;
     window.slotGrid(Band::AM).nameBox(0)->setText("kept");
-    QScrollBar *mono = window.slider(3);
+    QScrollBar *mono = window.slider(propertyNumber("fm.mono"));
     User user;
     QElapsedTimer clock;
     clock.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "properties.h"
 #include "recordingseriallibrary.h"
 #include "scriptedwindow.h"
 #include "slotgrid.h"
@@ -132,16 +133,6 @@ struct PanelFixture
     RecordingSerialLibrary serial;
     std::unique_ptr<ScriptedWindow> window;
 };
-
-// What a property command sends, in the notation of the serial log's stream.
-inline QString propertyStream(int property, int value)
-{
-    auto digits = [](int n) {
-        return (n >= 10 ? QString::number(48 + n / 10) + ' ' : QString()) +
-               QString::number(48 + n % 10);
-    };
-    return "112 | " + digits(property) + " 13 | " + digits(value) + " 13 |";
-}
 
 // Where a horizontal slider's thumb is drawn now, in the slider's own coordinates.
 inline QRect thumbRect(QScrollBar *bar)

@@ -116,9 +116,11 @@ void TestAccessibility::namesTellSlotColumnAndBand_data()
     QTest::newRow("AM Memory") << memoryButton(Band::AM) << "Write AM memories" << button;
     QTest::newRow("port box") << portBox() << "Serial port" << text;
     QTest::newRow("Open") << openButton() << "Open" << button;
-    QTest::newRow("volume") << Handles::slider(0) << "Volume" << slider;
-    QTest::newRow("FM Stereo") << Handles::slider(2) << "FM Stereo" << slider;
-    QTest::newRow("AM Mute Rate") << Handles::slider(11) << "AM Mute Rate" << slider;
+    QTest::newRow("volume") << Handles::slider(propertyNumber("volume")) << "Volume" << slider;
+    QTest::newRow("FM Stereo") << Handles::slider(propertyNumber("fm.stereo")) << "FM Stereo"
+                               << slider;
+    QTest::newRow("AM Mute Rate") << Handles::slider(propertyNumber("am.mute-rate"))
+                                  << "AM Mute Rate" << slider;
 }
 
 void TestAccessibility::namesTellSlotColumnAndBand()
@@ -138,7 +140,7 @@ void TestAccessibility::namesTellSlotColumnAndBand()
 
 void TestAccessibility::slidersTellTheProperty_data()
 {
-    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("minimum");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("value");
@@ -147,29 +149,30 @@ void TestAccessibility::slidersTellTheProperty_data()
     QTest::addColumn<int>("rightValue");
     QTest::addColumn<QString>("rightShown");
     // clang-format off
-    QTest::newRow("Vol")           <<  0 << 0 <<  63 << 63 << "63 dB"    << 63 << "63 dB";
-    QTest::newRow("FM Deemphasis") <<  1 << 0 <<   2 <<  2 << "2"        <<  2 << "2";
-    QTest::newRow("FM Stereo")     <<  2 << 0 <<  80 << 49 << "49 dBuV"  << 50 << "50 dBuV";
-    QTest::newRow("FM Mono")       <<  3 << 0 <<  80 << 30 << "30 dBuV"  << 31 << "31 dBuV";
-    QTest::newRow("FM Mute Rate")  <<  4 << 0 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
-    QTest::newRow("FM Mute Max")   <<  5 << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
-    QTest::newRow("FM Mute SNR")   <<  6 << 0 <<  25 <<  4 << "4 dB"     <<  5 << "5 dB";
-    QTest::newRow("FM Seek SNR")   <<  7 << 0 <<  20 <<  3 << "3 dB"     <<  4 << "4 dB";
-    QTest::newRow("FM Seek RSSI")  <<  8 << 0 <<  60 << 20 << "20 dBuV"  << 21 << "21 dBuV";
-    QTest::newRow("AM Deemphasis") <<  9 << 0 <<   1 <<  0 << "0"        <<  1 << "1";
-    QTest::newRow("AM Filter")     << 10 << 1 <<   6 <<  2 << "2 kHz"    <<  3 << "3 kHz";
-    QTest::newRow("AM Mute Rate")  << 11 << 4 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
-    QTest::newRow("AM Mute Slope") << 12 << 0 <<   6 <<  2 << "2 dB/dB"  <<  3 << "3 dB/dB";
-    QTest::newRow("AM Mute Max")   << 13 << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
-    QTest::newRow("AM Mute SNR")   << 14 << 0 <<  20 <<  5 << "5 dB"     <<  6 << "6 dB";
-    QTest::newRow("AM Seek SNR")   << 15 << 1 <<  15 <<  5 << "5 dB"     <<  6 << "6 dB";
-    QTest::newRow("AM Seek RSSI")  << 16 << 0 <<  60 << 25 << "25 dBuV"  << 26 << "26 dBuV";
+    QTest::newRow("Vol")           << "volume"        << 0 <<  63 << 63 << "63 dB"    << 63 << "63 dB";
+    QTest::newRow("FM Deemphasis") << "fm.deemphasis" << 0 <<   2 <<  2 << "2"        <<  2 << "2";
+    QTest::newRow("FM Stereo")     << "fm.stereo"     << 0 <<  80 << 49 << "49 dBuV"  << 50 << "50 dBuV";
+    QTest::newRow("FM Mono")       << "fm.mono"       << 0 <<  80 << 30 << "30 dBuV"  << 31 << "31 dBuV";
+    QTest::newRow("FM Mute Rate")  << "fm.mute-rate"  << 0 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
+    QTest::newRow("FM Mute Max")   << "fm.mute-max"   << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
+    QTest::newRow("FM Mute SNR")   << "fm.mute-snr"   << 0 <<  25 <<  4 << "4 dB"     <<  5 << "5 dB";
+    QTest::newRow("FM Seek SNR")   << "fm.seek-snr"   << 0 <<  20 <<  3 << "3 dB"     <<  4 << "4 dB";
+    QTest::newRow("FM Seek RSSI")  << "fm.seek-rssi"  << 0 <<  60 << 20 << "20 dBuV"  << 21 << "21 dBuV";
+    QTest::newRow("AM Deemphasis") << "am.deemphasis" << 0 <<   1 <<  0 << "0"        <<  1 << "1";
+    QTest::newRow("AM Filter")     << "am.filter"     << 1 <<   6 <<  2 << "2 kHz"    <<  3 << "3 kHz";
+    QTest::newRow("AM Mute Rate")  << "am.mute-rate"  << 4 << 100 << 64 << "64 dB/s"  << 65 << "65 dB/s";
+    QTest::newRow("AM Mute Slope") << "am.mute-slope" << 0 <<   6 <<  2 << "2 dB/dB"  <<  3 << "3 dB/dB";
+    QTest::newRow("AM Mute Max")   << "am.mute-max"   << 0 <<  32 << 16 << "16 dB"    << 17 << "17 dB";
+    QTest::newRow("AM Mute SNR")   << "am.mute-snr"   << 0 <<  20 <<  5 << "5 dB"     <<  6 << "6 dB";
+    QTest::newRow("AM Seek SNR")   << "am.seek-snr"   << 1 <<  15 <<  5 << "5 dB"     <<  6 << "6 dB";
+    QTest::newRow("AM Seek RSSI")  << "am.seek-rssi"  << 0 <<  60 << 25 << "25 dBuV"  << 26 << "26 dBuV";
     // clang-format on
 }
 
 void TestAccessibility::slidersTellTheProperty()
 {
-    QFETCH(int, property);
+    QFETCH(QString, name);
+    const int property = propertyNumber(name);
     QFETCH(int, minimum);
     QFETCH(int, maximum);
     QFETCH(int, value);
@@ -233,25 +236,26 @@ void TestAccessibility::readerHearsWhatTheLabelShows()
 
 void TestAccessibility::settingAValueIsAKeyStep_data()
 {
-    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
     // The value set through the accessibility interface.
     QTest::addColumn<int>("value");
-    QTest::newRow("volume one down") << 0 << int(Qt::Key_Left) << 62;
-    QTest::newRow("volume to its start") << 0 << int(Qt::Key_Home) << 0;
+    QTest::newRow("volume one down") << "volume" << int(Qt::Key_Left) << 62;
+    QTest::newRow("volume to its start") << "volume" << int(Qt::Key_Home) << 0;
     // The AM filter is set in kHz, as its label shows it.
-    QTest::newRow("AM filter to the right") << 10 << int(Qt::Key_Right) << 3;
-    QTest::newRow("AM filter to the left end") << 10 << int(Qt::Key_Home) << 1;
-    QTest::newRow("AM filter past the right end") << 10 << int(Qt::Key_End) << 9;
-    QTest::newRow("AM filter below the left end") << 10 << int(Qt::Key_Home) << -7;
-    QTest::newRow("AM Mute Rate past the top") << 11 << int(Qt::Key_End) << 250;
-    QTest::newRow("AM Seek SNR below its range") << 15 << int(Qt::Key_Home) << 0;
-    QTest::newRow("volume where it is") << 0 << int(Qt::Key_End) << 63;
+    QTest::newRow("AM filter to the right") << "am.filter" << int(Qt::Key_Right) << 3;
+    QTest::newRow("AM filter to the left end") << "am.filter" << int(Qt::Key_Home) << 1;
+    QTest::newRow("AM filter past the right end") << "am.filter" << int(Qt::Key_End) << 9;
+    QTest::newRow("AM filter below the left end") << "am.filter" << int(Qt::Key_Home) << -7;
+    QTest::newRow("AM Mute Rate past the top") << "am.mute-rate" << int(Qt::Key_End) << 250;
+    QTest::newRow("AM Seek SNR below its range") << "am.seek-snr" << int(Qt::Key_Home) << 0;
+    QTest::newRow("volume where it is") << "volume" << int(Qt::Key_End) << 63;
 }
 
 void TestAccessibility::settingAValueIsAKeyStep()
 {
-    QFETCH(int, property);
+    QFETCH(QString, name);
+    const int property = propertyNumber(name);
     QFETCH(int, key);
     QFETCH(int, value);
     PanelFixture byKey;
@@ -349,7 +353,7 @@ void TestAccessibility::coloursThatMeanSomethingStandOut()
     for (const QRgb pixel : inside)
         textRatio = std::max(textRatio, Contrast::ratio(tint, QColor(pixel)));
 
-    QScrollBar *slider = panel.window->slider(0);
+    QScrollBar *slider = panel.window->slider(propertyNumber("volume"));
     const QImage without = slider->grab().toImage();
     slider->setFocus(Qt::TabFocusReason);
     const QImage with = slider->grab().toImage();

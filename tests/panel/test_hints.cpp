@@ -61,7 +61,7 @@ const QLabel *shownHint()
 
 void stepVolume(PanelFixture &panel)
 {
-    QTest::keyClick(panel.window->slider(0), Qt::Key_Left);
+    QTest::keyClick(panel.window->slider(propertyNumber("volume")), Qt::Key_Left);
 }
 
 } // namespace
@@ -88,18 +88,21 @@ void TestHints::everyControlHasAHint()
 
 void TestHints::sliderHintsFollowTheirRange_data()
 {
-    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("mentions");
-    QTest::newRow("volume") << 0 << QStringList{"Vol", "0 dB (left)", "63 dB (right)"};
-    QTest::newRow("FM Deemphasis") << 1 << QStringList{"FM Deemphasis", "0 (left)", "2 (right)"};
+    QTest::newRow("volume") << "volume" << QStringList{"Vol", "0 dB (left)", "63 dB (right)"};
+    QTest::newRow("FM Deemphasis")
+        << "fm.deemphasis" << QStringList{"FM Deemphasis", "0 (left)", "2 (right)"};
     QTest::newRow("AM filter, right to left")
-        << 10 << QStringList{"AM Filter", "1 kHz (left)", "6 kHz (right)"};
-    QTest::newRow("AM Seek SNR") << 15 << QStringList{"AM Seek SNR", "1 dB (left)", "15 dB"};
+        << "am.filter" << QStringList{"AM Filter", "1 kHz (left)", "6 kHz (right)"};
+    QTest::newRow("AM Seek SNR") << "am.seek-snr"
+                                 << QStringList{"AM Seek SNR", "1 dB (left)", "15 dB"};
 }
 
 void TestHints::sliderHintsFollowTheirRange()
 {
-    QFETCH(int, property);
+    QFETCH(QString, name);
+    const int property = propertyNumber(name);
     QFETCH(QStringList, mentions);
     PanelFixture panel;
     const QString hint = panel.window->slider(property)->toolTip();
@@ -288,10 +291,10 @@ void TestHints::portBoxShowsTroubleUntilAnsweredAgain()
     QVERIFY2(box->toolTip().contains(reason), qPrintable(box->toolTip()));
     // The value label still follows the slider, as it always does.
     stepVolume(panel);
-    QCOMPARE(panel.window->valueLabel(0)->text(), Trouble(trouble) == Trouble::OpenFails ? " 62 dB"
-                                                  : Trouble(trouble) == Trouble::ReceiverSilent
-                                                      ? " 60 dB"
-                                                      : " 61 dB");
+    QCOMPARE(panel.window->valueLabel(propertyNumber("volume"))->text(),
+             Trouble(trouble) == Trouble::OpenFails        ? " 62 dB"
+             : Trouble(trouble) == Trouble::ReceiverSilent ? " 60 dB"
+                                                           : " 61 dB");
     QVERIFY(tinted(panel));
 
     // Mended: the port opens again and the receiver answers.

@@ -101,7 +101,8 @@ void TestKeyboard::tabReachesEveryControlInOrder()
     panel.start();
     QVERIFY(panel.showActive());
     const PanelWindow &window = *panel.window;
-    QList<QWidget *> order{window.openButton(), window.portBox(), window.slider(0)};
+    QList<QWidget *> order{window.openButton(), window.portBox(),
+                           window.slider(propertyNumber("volume"))};
     for (const Band band : Bands) {
         const SlotGrid &grid = window.slotGrid(band);
         // Frequency and name row by row, then the tune buttons.
@@ -186,13 +187,14 @@ void TestKeyboard::clickGivesASliderTheFocus()
     PanelFixture panel;
     panel.start();
     QVERIFY(panel.showActive());
-    QScrollBar *stereo = panel.window->slider(2);
+    QScrollBar *stereo = panel.window->slider(propertyNumber("fm.stereo"));
     // Just left of the right arrow: the track, a step to the right.
     QTest::mouseClick(stereo, Qt::LeftButton, {},
                       QPoint(stereo->width() - 20, stereo->height() / 2));
     QTRY_COMPARE(focused(), stereo);
     QTest::keyClick(keyboard(), Qt::Key_Right);
-    QCOMPARE(panel.serial.stream(), propertyStream(2, 50) + ' ' + propertyStream(2, 51));
+    QCOMPARE(panel.serial.stream(),
+             propertyStream("fm.stereo", 50) + ' ' + propertyStream("fm.stereo", 51));
 }
 
 void TestKeyboard::tabTypesAStationList_data()
@@ -457,7 +459,8 @@ void TestKeyboard::runStartedByAClickKeepsTheFocusOffTheSliders()
     };
     QTest::mouseClick(memory, Qt::LeftButton);
     QVERIFY(!panel.serial.callsOf("SENDBYTE 110").isEmpty());
-    QVERIFY(!focusAtEventRuns.contains(nameOf(panel.window->slider(1))));
+    QVERIFY(
+        !focusAtEventRuns.contains(nameOf(panel.window->slider(propertyNumber("fm.deemphasis")))));
     QCOMPARE(focused(), memory);
     panel.serial.onReadString = {};
     panel.serial.calls.clear();
@@ -488,8 +491,9 @@ void TestKeyboard::runKeepsTheFocusInAWindowThatIsNotActive()
     panel.serial.onReadString = [&] { focusAtEventRuns << nameOf(panel.window->focusWidget()); };
     memory->click();
     QVERIFY(!panel.serial.callsOf("SENDBYTE 110").isEmpty());
-    QVERIFY2(!focusAtEventRuns.contains(nameOf(panel.window->slider(1))),
-             qPrintable(focusAtEventRuns.join(' ')));
+    QVERIFY2(
+        !focusAtEventRuns.contains(nameOf(panel.window->slider(propertyNumber("fm.deemphasis")))),
+        qPrintable(focusAtEventRuns.join(' ')));
     QCOMPARE(panel.window->focusWidget(), memory);
 }
 

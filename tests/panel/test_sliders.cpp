@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-// The volume slider and the sixteen reception sliders: start state, what a committed change
+// The volume slider and the reception sliders: start state, what a committed change
 // sends, and what the value label shows afterwards.
 class TestSliders : public QObject
 {
@@ -33,7 +33,7 @@ void clickArrow(QScrollBar *bar, End end)
 
 void TestSliders::everyRow_data()
 {
-    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("startCaption");
     // What one arrow click toward each end sends and shows; -1: the slider is at that end.
@@ -43,29 +43,30 @@ void TestSliders::everyRow_data()
     QTest::addColumn<QString>("rightCaption");
 
     // clang-format off
-    QTest::newRow("Vol") << 0 << "Vol" << "63 dB" << 62 << " 62 dB" << -1 << "";
-    QTest::newRow("FM Deemphasis") << 1 << "Deemphasis" << "2" << 1 << " 1" << -1 << "";
-    QTest::newRow("FM Stereo") << 2 << "Stereo" << "49 dBuV" << 48 << " 48 dBuV" << 50 << " 50 dBuV";
-    QTest::newRow("FM Mono") << 3 << "Mono" << "30 dBuV" << 29 << " 29 dBuV" << 31 << " 31 dBuV";
-    QTest::newRow("FM Mute Rate") << 4 << "Mute Rate" << "64 dB/s" << 63 << " 63 dB/s" << 65 << " 65 dB/s";
-    QTest::newRow("FM Mute Max") << 5 << "Mute Max" << "16 dB" << 15 << " 15 dB" << 17 << " 17 dB";
-    QTest::newRow("FM Mute SNR") << 6 << "Mute SNR" << "4 dB" << 3 << " 3 dB" << 5 << " 5 dB";
-    QTest::newRow("FM Seek SNR") << 7 << "Seek SNR" << "3 dB" << 2 << " 2 dB" << 4 << " 4 dB";
-    QTest::newRow("FM Seek RSSI") << 8 << "Seek RSSI" << "20 dBuV" << 19 << " 19 dBuV" << 21 << " 21 dBuV";
-    QTest::newRow("AM Deemphasis") << 9 << "Deemphasis" << "0" << -1 << "" << 1 << " 1";
-    QTest::newRow("AM Filter") << 10 << "Filter" << "2 kHz" << 4 << "1 kHz" << 2 << "3 kHz";
-    QTest::newRow("AM Mute Rate") << 11 << "Mute Rate" << "64 dB/s" << 63 << " 63 dB/s" << 65 << " 65 dB/s";
-    QTest::newRow("AM Mute Slope") << 12 << "Mute Slope" << "2 dB/dB" << 1 << " 1 dB/dB" << 3 << " 3 dB/dB";
-    QTest::newRow("AM Mute Max") << 13 << "Mute Max" << "16 dB" << 15 << " 15 dB" << 17 << " 17 dB";
-    QTest::newRow("AM Mute SNR") << 14 << "Mute SNR" << "5 dB" << 4 << " 4 dB" << 6 << " 6 dB";
-    QTest::newRow("AM Seek SNR") << 15 << "Seek SNR" << "5 dB" << 4 << " 4 dB" << 6 << " 6 dB";
-    QTest::newRow("AM Seek RSSI") << 16 << "Seek RSSI" << "25 dBuV" << 24 << " 24 dBuV" << 26 << " 26 dBuV";
+    QTest::newRow("Vol") << "volume" << "Vol" << "63 dB" << 62 << " 62 dB" << -1 << "";
+    QTest::newRow("FM Deemphasis") << "fm.deemphasis" << "Deemphasis" << "2" << 1 << " 1" << -1 << "";
+    QTest::newRow("FM Stereo") << "fm.stereo" << "Stereo" << "49 dBuV" << 48 << " 48 dBuV" << 50 << " 50 dBuV";
+    QTest::newRow("FM Mono") << "fm.mono" << "Mono" << "30 dBuV" << 29 << " 29 dBuV" << 31 << " 31 dBuV";
+    QTest::newRow("FM Mute Rate") << "fm.mute-rate" << "Mute Rate" << "64 dB/s" << 63 << " 63 dB/s" << 65 << " 65 dB/s";
+    QTest::newRow("FM Mute Max") << "fm.mute-max" << "Mute Max" << "16 dB" << 15 << " 15 dB" << 17 << " 17 dB";
+    QTest::newRow("FM Mute SNR") << "fm.mute-snr" << "Mute SNR" << "4 dB" << 3 << " 3 dB" << 5 << " 5 dB";
+    QTest::newRow("FM Seek SNR") << "fm.seek-snr" << "Seek SNR" << "3 dB" << 2 << " 2 dB" << 4 << " 4 dB";
+    QTest::newRow("FM Seek RSSI") << "fm.seek-rssi" << "Seek RSSI" << "20 dBuV" << 19 << " 19 dBuV" << 21 << " 21 dBuV";
+    QTest::newRow("AM Deemphasis") << "am.deemphasis" << "Deemphasis" << "0" << -1 << "" << 1 << " 1";
+    QTest::newRow("AM Filter") << "am.filter" << "Filter" << "2 kHz" << 4 << "1 kHz" << 2 << "3 kHz";
+    QTest::newRow("AM Mute Rate") << "am.mute-rate" << "Mute Rate" << "64 dB/s" << 63 << " 63 dB/s" << 65 << " 65 dB/s";
+    QTest::newRow("AM Mute Slope") << "am.mute-slope" << "Mute Slope" << "2 dB/dB" << 1 << " 1 dB/dB" << 3 << " 3 dB/dB";
+    QTest::newRow("AM Mute Max") << "am.mute-max" << "Mute Max" << "16 dB" << 15 << " 15 dB" << 17 << " 17 dB";
+    QTest::newRow("AM Mute SNR") << "am.mute-snr" << "Mute SNR" << "5 dB" << 4 << " 4 dB" << 6 << " 6 dB";
+    QTest::newRow("AM Seek SNR") << "am.seek-snr" << "Seek SNR" << "5 dB" << 4 << " 4 dB" << 6 << " 6 dB";
+    QTest::newRow("AM Seek RSSI") << "am.seek-rssi" << "Seek RSSI" << "25 dBuV" << 24 << " 24 dBuV" << 26 << " 26 dBuV";
     // clang-format on
 }
 
 void TestSliders::everyRow()
 {
-    QFETCH(int, property);
+    QFETCH(QString, name);
+    const int property = propertyNumber(name);
     QFETCH(QString, caption);
     QFETCH(QString, startCaption);
     QFETCH(int, leftValue);
@@ -93,22 +94,22 @@ void TestSliders::everyRow()
 
 void TestSliders::keysReachTheEnds_data()
 {
-    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expectedStream");
     QTest::addColumn<QString>("expectedCaption");
     // clang-format off
-    QTest::newRow("Filter right end") << 10 << int(Qt::Key_End) << propertyStream(10, 0) << "6 kHz";
-    QTest::newRow("Filter left end") << 10 << int(Qt::Key_Home) << propertyStream(10, 4) << "1 kHz";
-    QTest::newRow("FM Deemphasis to 0") << 1 << int(Qt::Key_Home) << propertyStream(1, 0) << " 0";
-    QTest::newRow("FM Mute Rate at 100") << 4 << int(Qt::Key_End) << "112 | 52 13 | 58 48 13 |" << " 100 dB/s";
-    QTest::newRow("AM Mute Rate at 100") << 11 << int(Qt::Key_End) << "112 | 49 49 13 | 58 48 13 |" << " 100 dB/s";
-    QTest::newRow("AM Mute Rate bottom") << 11 << int(Qt::Key_Home) << propertyStream(11, 4) << " 4 dB/s";
-    QTest::newRow("AM Seek SNR bottom") << 15 << int(Qt::Key_Home) << propertyStream(15, 1) << " 1 dB";
-    QTest::newRow("right arrow key on Filter") << 10 << int(Qt::Key_Right) << propertyStream(10, 2) << "3 kHz";
-    QTest::newRow("left arrow key on Filter") << 10 << int(Qt::Key_Left) << propertyStream(10, 4) << "1 kHz";
-    QTest::newRow("right arrow key on Stereo") << 2 << int(Qt::Key_Right) << propertyStream(2, 50) << " 50 dBuV";
-    QTest::newRow("left arrow key on Stereo") << 2 << int(Qt::Key_Left) << propertyStream(2, 48) << " 48 dBuV";
+    QTest::newRow("Filter right end") << "am.filter" << int(Qt::Key_End) << propertyStream("am.filter", 0) << "6 kHz";
+    QTest::newRow("Filter left end") << "am.filter" << int(Qt::Key_Home) << propertyStream("am.filter", 4) << "1 kHz";
+    QTest::newRow("FM Deemphasis to 0") << "fm.deemphasis" << int(Qt::Key_Home) << propertyStream("fm.deemphasis", 0) << " 0";
+    QTest::newRow("FM Mute Rate at 100") << "fm.mute-rate" << int(Qt::Key_End) << "112 | " + wireDigits(propertyNumber("fm.mute-rate")) + " 13 | 58 48 13 |" << " 100 dB/s";
+    QTest::newRow("AM Mute Rate at 100") << "am.mute-rate" << int(Qt::Key_End) << "112 | " + wireDigits(propertyNumber("am.mute-rate")) + " 13 | 58 48 13 |" << " 100 dB/s";
+    QTest::newRow("AM Mute Rate bottom") << "am.mute-rate" << int(Qt::Key_Home) << propertyStream("am.mute-rate", 4) << " 4 dB/s";
+    QTest::newRow("AM Seek SNR bottom") << "am.seek-snr" << int(Qt::Key_Home) << propertyStream("am.seek-snr", 1) << " 1 dB";
+    QTest::newRow("right arrow key on Filter") << "am.filter" << int(Qt::Key_Right) << propertyStream("am.filter", 2) << "3 kHz";
+    QTest::newRow("left arrow key on Filter") << "am.filter" << int(Qt::Key_Left) << propertyStream("am.filter", 4) << "1 kHz";
+    QTest::newRow("right arrow key on Stereo") << "fm.stereo" << int(Qt::Key_Right) << propertyStream("fm.stereo", 50) << " 50 dBuV";
+    QTest::newRow("left arrow key on Stereo") << "fm.stereo" << int(Qt::Key_Left) << propertyStream("fm.stereo", 48) << " 48 dBuV";
     // clang-format on
 }
 
@@ -116,7 +117,8 @@ void TestSliders::keysReachTheEnds_data()
 // key again sends anything or changes the label.
 void TestSliders::keysReachTheEnds()
 {
-    QFETCH(int, property);
+    QFETCH(QString, name);
+    const int property = propertyNumber(name);
     QFETCH(int, key);
     QFETCH(QString, expectedStream);
     QFETCH(QString, expectedCaption);
@@ -142,7 +144,8 @@ void TestSliders::dragSendsOnlyTheFinalValue()
     panel.start();
     panel.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
-    auto *bar = panel.window->slider(0);
+    const int volume = propertyNumber("volume");
+    auto *bar = panel.window->slider(volume);
     const QPoint grab = thumbRect(bar).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grab);
     for (int dx = 5; dx <= 150; dx += 5)
@@ -151,19 +154,20 @@ void TestSliders::dragSendsOnlyTheFinalValue()
     const int dragged = 63 - bar->sliderPosition();
     QVERIFY2(dragged > 5, "the drag moved the thumb across several positions");
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grab - QPoint(150, 0));
-    QCOMPARE(panel.serial.stream(), propertyStream(0, bar->value()));
+    QCOMPARE(panel.serial.stream(), propertyStream(volume, bar->value()));
     QCOMPARE(bar->value(), 63 - dragged);
-    QCOMPARE(panel.window->valueLabel(0)->text(), QString(" %1 dB").arg(bar->value()));
+    QCOMPARE(panel.window->valueLabel(volume)->text(), QString(" %1 dB").arg(bar->value()));
 }
 
 void TestSliders::labelChangesOnlyAfterTheExchange()
 {
     PanelFixture panel;
     panel.start();
-    auto *label = panel.window->valueLabel(4);
+    const int muteRate = propertyNumber("fm.mute-rate");
+    auto *label = panel.window->valueLabel(muteRate);
     QStringList seenDuringExchange;
     panel.serial.onReadString = [&] { seenDuringExchange << label->text(); };
-    clickArrow(panel.window->slider(4), End::Right);
+    clickArrow(panel.window->slider(muteRate), End::Right);
     QCOMPARE(seenDuringExchange, QStringList(3, "64 dB/s"));
     QCOMPARE(label->text(), " 65 dB/s");
 }
@@ -185,29 +189,29 @@ void dragTo(QScrollBar *bar, End end)
 
 void TestSliders::dragToEachEnd_data()
 {
-    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("leftValue");
     QTest::addColumn<QString>("leftCaption");
     QTest::addColumn<int>("rightValue");
     QTest::addColumn<QString>("rightCaption");
     // clang-format off
-    QTest::newRow("Vol")           <<  0 << 0 << " 0 dB"    <<  63 << " 63 dB";
-    QTest::newRow("FM Deemphasis") <<  1 << 0 << " 0"       <<   2 << " 2";
-    QTest::newRow("FM Stereo")     <<  2 << 0 << " 0 dBuV"  <<  80 << " 80 dBuV";
-    QTest::newRow("FM Mono")       <<  3 << 0 << " 0 dBuV"  <<  80 << " 80 dBuV";
-    QTest::newRow("FM Mute Rate")  <<  4 << 0 << " 0 dB/s"  << 100 << " 100 dB/s";
-    QTest::newRow("FM Mute Max")   <<  5 << 0 << " 0 dB"    <<  32 << " 32 dB";
-    QTest::newRow("FM Mute SNR")   <<  6 << 0 << " 0 dB"    <<  25 << " 25 dB";
-    QTest::newRow("FM Seek SNR")   <<  7 << 0 << " 0 dB"    <<  20 << " 20 dB";
-    QTest::newRow("FM Seek RSSI")  <<  8 << 0 << " 0 dBuV"  <<  60 << " 60 dBuV";
-    QTest::newRow("AM Deemphasis") <<  9 << 0 << " 0"       <<   1 << " 1";
-    QTest::newRow("AM Filter")     << 10 << 4 << "1 kHz"    <<   0 << "6 kHz";
-    QTest::newRow("AM Mute Rate")  << 11 << 4 << " 4 dB/s"  << 100 << " 100 dB/s";
-    QTest::newRow("AM Mute Slope") << 12 << 0 << " 0 dB/dB" <<   6 << " 6 dB/dB";
-    QTest::newRow("AM Mute Max")   << 13 << 0 << " 0 dB"    <<  32 << " 32 dB";
-    QTest::newRow("AM Mute SNR")   << 14 << 0 << " 0 dB"    <<  20 << " 20 dB";
-    QTest::newRow("AM Seek SNR")   << 15 << 1 << " 1 dB"    <<  15 << " 15 dB";
-    QTest::newRow("AM Seek RSSI")  << 16 << 0 << " 0 dBuV"  <<  60 << " 60 dBuV";
+    QTest::newRow("Vol")           << "volume"        << 0 << " 0 dB"    <<  63 << " 63 dB";
+    QTest::newRow("FM Deemphasis") << "fm.deemphasis" << 0 << " 0"       <<   2 << " 2";
+    QTest::newRow("FM Stereo")     << "fm.stereo"     << 0 << " 0 dBuV"  <<  80 << " 80 dBuV";
+    QTest::newRow("FM Mono")       << "fm.mono"       << 0 << " 0 dBuV"  <<  80 << " 80 dBuV";
+    QTest::newRow("FM Mute Rate")  << "fm.mute-rate"  << 0 << " 0 dB/s"  << 100 << " 100 dB/s";
+    QTest::newRow("FM Mute Max")   << "fm.mute-max"   << 0 << " 0 dB"    <<  32 << " 32 dB";
+    QTest::newRow("FM Mute SNR")   << "fm.mute-snr"   << 0 << " 0 dB"    <<  25 << " 25 dB";
+    QTest::newRow("FM Seek SNR")   << "fm.seek-snr"   << 0 << " 0 dB"    <<  20 << " 20 dB";
+    QTest::newRow("FM Seek RSSI")  << "fm.seek-rssi"  << 0 << " 0 dBuV"  <<  60 << " 60 dBuV";
+    QTest::newRow("AM Deemphasis") << "am.deemphasis" << 0 << " 0"       <<   1 << " 1";
+    QTest::newRow("AM Filter")     << "am.filter"     << 4 << "1 kHz"    <<   0 << "6 kHz";
+    QTest::newRow("AM Mute Rate")  << "am.mute-rate"  << 4 << " 4 dB/s"  << 100 << " 100 dB/s";
+    QTest::newRow("AM Mute Slope") << "am.mute-slope" << 0 << " 0 dB/dB" <<   6 << " 6 dB/dB";
+    QTest::newRow("AM Mute Max")   << "am.mute-max"   << 0 << " 0 dB"    <<  32 << " 32 dB";
+    QTest::newRow("AM Mute SNR")   << "am.mute-snr"   << 0 << " 0 dB"    <<  20 << " 20 dB";
+    QTest::newRow("AM Seek SNR")   << "am.seek-snr"   << 1 << " 1 dB"    <<  15 << " 15 dB";
+    QTest::newRow("AM Seek RSSI")  << "am.seek-rssi"  << 0 << " 0 dBuV"  <<  60 << " 60 dBuV";
     // clang-format on
 }
 
@@ -216,7 +220,8 @@ void TestSliders::dragToEachEnd_data()
 // drags move the thumb whatever end it starts at.
 void TestSliders::dragToEachEnd()
 {
-    QFETCH(int, property);
+    QFETCH(QString, name);
+    const int property = propertyNumber(name);
     QFETCH(int, leftValue);
     QFETCH(QString, leftCaption);
     QFETCH(int, rightValue);
