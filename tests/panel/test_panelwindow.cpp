@@ -170,27 +170,34 @@ void TestPanelWindow::objectNamesFollowTheLayout_data()
     // The slider, its caption and its value label, by property.
     const struct
     {
+        const char *property;
         const char *slider;
         const char *caption;
         const char *value;
     } rows[] = {
-        {"HScroll17", "Label3", "Label4"},    {"HScroll1", "Label131", "Label11"},
-        {"HScroll2", "Label32", "Label12"},   {"HScroll3", "Labe33", "Label13"},
-        {"HScroll4", "Label34", "Label14"},   {"HScroll5", "Label35", "Label15"},
-        {"HScroll6", "Label36", "Label16"},   {"HScroll7", "Label37", "Label17"},
-        {"HScroll8", "Label38", "Label18"},   {"HScroll9", "Labe39", "Label19"},
-        {"HScroll10", "Label40", "Labe20"},   {"HScroll11", "Label141", "Label21"},
-        {"HScroll12", "Label142", "Label22"}, {"HScroll13", "Labe43", "Labe23"},
-        {"HScroll14", "Label44", "Label24"},  {"HScroll15", "Label45", "Label25"},
-        {"HScroll16", "Labe46", "Label26"},
+        {"volume", "HScroll17", "Label3", "Label4"},
+        {"fm.deemphasis", "HScroll1", "Label131", "Label11"},
+        {"fm.stereo", "HScroll2", "Label32", "Label12"},
+        {"fm.mono", "HScroll3", "Labe33", "Label13"},
+        {"fm.mute-rate", "HScroll4", "Label34", "Label14"},
+        {"fm.mute-max", "HScroll5", "Label35", "Label15"},
+        {"fm.mute-snr", "HScroll6", "Label36", "Label16"},
+        {"fm.seek-snr", "HScroll7", "Label37", "Label17"},
+        {"fm.seek-rssi", "HScroll8", "Label38", "Label18"},
+        {"am.deemphasis", "HScroll9", "Labe39", "Label19"},
+        {"am.filter", "HScroll10", "Label40", "Labe20"},
+        {"am.mute-rate", "HScroll11", "Label141", "Label21"},
+        {"am.mute-slope", "HScroll12", "Label142", "Label22"},
+        {"am.mute-max", "HScroll13", "Labe43", "Labe23"},
+        {"am.mute-snr", "HScroll14", "Label44", "Label24"},
+        {"am.seek-snr", "HScroll15", "Label45", "Label25"},
+        {"am.seek-rssi", "HScroll16", "Labe46", "Label26"},
     };
-    for (int property = 0; property < int(std::size(rows)); ++property) {
-        QTest::addRow("%s", rows[property].slider)
-            << slider(property) << rows[property].slider << -1;
-        QTest::addRow("%s", rows[property].caption)
-            << captionLabel(property) << rows[property].caption << -1;
-        QTest::addRow("%s", rows[property].value)
-            << valueLabel(property) << rows[property].value << -1;
+    for (const auto &row : rows) {
+        const int property = propertyNumber(QLatin1String(row.property));
+        QTest::addRow("%s", row.slider) << slider(property) << row.slider << -1;
+        QTest::addRow("%s", row.caption) << captionLabel(property) << row.caption << -1;
+        QTest::addRow("%s", row.value) << valueLabel(property) << row.value << -1;
     }
 }
 
