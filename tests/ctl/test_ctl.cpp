@@ -1,5 +1,6 @@
 #include "await.h"
 #include "batchinput.h"
+#include "platformcode.h"
 #include "properties.h"
 #include "pseudoterminal.h"
 #include "receiverproperties.h"
@@ -376,6 +377,7 @@ void TestCtl::settingsFolderChoices()
 // folder; trelmo-ctl with --user-settings, run from anywhere, reads and changes those files.
 void TestCtl::userSettingsReachThePanelsFiles()
 {
+    SKIP_WITHOUT_POSIX_CODE("stop signals");
     SimReceiver sim;
     QVERIFY(simStarted(sim));
     const QString folder = path("config/trelmo-radio");

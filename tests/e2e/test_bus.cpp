@@ -2,6 +2,7 @@
 #include "networkfixture.h"
 #include "panelbus.h"
 #include "panelbusobject.h"
+#include "platformcode.h"
 #include "properties.h"
 #include "pseudoterminal.h"
 #include "receiverproperties.h"
@@ -466,6 +467,7 @@ void TestBus::ctlShowsTheWindowsRunOnATerminal()
 // that holds it before it connects to the server itself.
 void TestBus::networkPortAsksTheWindowFirst()
 {
+    SKIP_WITHOUT_POSIX_CODE("network ports");
     NetworkFixture far;
     QVERIFY(far.started);
     const QString port = far.ser2net.telnetName();
@@ -493,6 +495,7 @@ void TestBus::networkPortAsksTheWindowFirst()
 // server itself (its network module).
 void TestBus::networkPortWithoutAWindowGoesToTheServer()
 {
+    SKIP_WITHOUT_POSIX_CODE("network ports");
     FarReceiver far;
     QVERIFY(far.started);
     const Run run = Ctl({"--port", far.ser2net.telnetName(), "set", "volume", "40"}).finished();

@@ -1,5 +1,6 @@
 #include "await.h"
 #include "panelwindow.h"
+#include "platformcode.h"
 #include "properties.h"
 #include "serialportlibrary.h"
 #include "simreceiver.h"
@@ -217,6 +218,7 @@ void TestHealing::anotherProgramsTerminalIsNotTaken()
 // not only at the next drain tick: here there is none.
 void TestHealing::hangUpIsShownWithoutTheDrain()
 {
+    SKIP_WITHOUT_LINUX_CODE("a watch for a hang-up alone");
     HealingFixture panel(true);
     QVERIFY(panel.started);
     panel.openWindow(panel.first.slavePath());

@@ -1,6 +1,7 @@
 #include "farreceiver.h"
 #include "hostileserver.h"
 #include "openfailuretext.h"
+#include "platformcode.h"
 #include "properties.h"
 #include "receiverprotocol.h"
 #include "serialportlibrary.h"
@@ -26,6 +27,7 @@ class TestHostilePeers : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void openFailuresSayWhy_data();
     void openFailuresSayWhy();
     void aPortInUseSaysSo();
@@ -117,6 +119,11 @@ int listenOn(const char *addressText, int backlog, quint16 &port)
 }
 
 } // namespace
+
+void TestHostilePeers::initTestCase()
+{
+    SKIP_WITHOUT_POSIX_CODE("network ports");
+}
 
 void TestHostilePeers::openFailuresSayWhy_data()
 {

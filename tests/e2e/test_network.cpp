@@ -3,6 +3,7 @@
 #include "hostileserver.h"
 #include "networkfixture.h"
 #include "openfailuretext.h"
+#include "platformcode.h"
 #include "properties.h"
 #include "serialportlibrary.h"
 #include "slotgrid.h"
@@ -189,6 +190,7 @@ Q_DECLARE_METATYPE(Port)
 
 void TestNetwork::initTestCase()
 {
+    SKIP_WITHOUT_POSIX_CODE("network ports");
     QVERIFY(m_certificateDir.isValid());
     m_certificates = TestCertificates::make(m_certificateDir.path());
     QVERIFY(m_certificates);

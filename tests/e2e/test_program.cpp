@@ -1,4 +1,5 @@
 #include "await.h"
+#include "platformcode.h"
 #include "pseudoterminal.h"
 
 #include "testfiles.h"
@@ -222,6 +223,7 @@ void TestProgram::endsAndSaves_data()
 
 void TestProgram::endsAndSaves()
 {
+    SKIP_WITHOUT_POSIX_CODE("stop signals");
 #ifdef Q_OS_LINUX
     QFETCH(Situation, situation);
     QFETCH(Stop, stop);
@@ -319,6 +321,7 @@ void TestProgram::endsAndSaves()
 // one read time-out, and the signal ends the program at once after it.
 void TestProgram::stalledReceiverLetsAStopSignalThrough()
 {
+    SKIP_WITHOUT_POSIX_CODE("stop signals");
 #ifdef Q_OS_LINUX
     ProgramRun run;
     if (!run.keyboard.isReady())
@@ -362,6 +365,7 @@ void TestProgram::stalledReceiverLetsAStopSignalThrough()
 // edits saved.
 void TestProgram::fifoAsThePortsLockFile()
 {
+    SKIP_WITHOUT_POSIX_CODE("stop signals");
 #ifdef Q_OS_LINUX
     ProgramRun run;
     if (!run.keyboard.isReady())
@@ -433,6 +437,7 @@ void TestProgram::ignoredStopSignalsStayIgnored_data()
 // outlive the terminal. The others close the window and save, as ever.
 void TestProgram::ignoredStopSignalsStayIgnored()
 {
+    SKIP_WITHOUT_POSIX_CODE("stop signals");
 #ifdef Q_OS_LINUX
     QFETCH(QList<int>, ignored);
     ProgramRun run;

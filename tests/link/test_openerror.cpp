@@ -1,5 +1,6 @@
 #include "openerror.h"
 #include "openfailuretext.h"
+#include "platformcode.h"
 #include "pseudoterminal.h"
 
 #include <QProcess>
@@ -63,12 +64,7 @@ Outcome openDevice(const QString &path)
 
 QStringList onLinux(const QStringList &words)
 {
-#ifdef Q_OS_LINUX
-    return words;
-#else
-    Q_UNUSED(words);
-    return {};
-#endif
+    return PlatformCode::linuxCode ? words : QStringList{};
 }
 
 // What the library found out about a failed open, and what QSerialPort said.

@@ -1,4 +1,5 @@
 #include "goneportsearch.h"
+#include "platformcode.h"
 #include "portidentity.h"
 
 #include <QDir>
@@ -101,9 +102,7 @@ void TestPortIdentity::readsOnlyTheDevicesOwnEntry_data()
 
 void TestPortIdentity::readsOnlyTheDevicesOwnEntry()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("The tree of devices is Linux's");
-#endif
+    SKIP_WITHOUT_LINUX_CODE("reading a port from the tree of devices");
     QFETCH(QString, device);
     QFETCH(bool, isUsb);
     QFETCH(QString, serial);

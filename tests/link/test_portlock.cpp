@@ -1,4 +1,5 @@
 #include "openfailuretext.h"
+#include "platformcode.h"
 #include "pseudoterminal.h"
 #include "serialportlibrary.h"
 #include "unprivileged.h"
@@ -370,6 +371,7 @@ void TestPortLock::samePortUnderTwoNames()
 // off the line too, and its holder is named.
 void TestPortLock::deviceLockedByAnother()
 {
+    SKIP_WITHOUT_LINUX_CODE("naming a lock's holder");
     m_holder.start(QStringLiteral("flock"),
                    {m_pty->slavePath(), QStringLiteral("sleep"), QStringLiteral("300")});
     QVERIFY(m_holder.waitForStarted());

@@ -1,3 +1,4 @@
+#include "platformcode.h"
 #include "pseudoterminal.h"
 #include "receiverprotocol.h"
 #include "serialportlibrary.h"
@@ -578,6 +579,7 @@ void TestSerialPortLibrary::closesWhenTheFarEndHangsUpBetweenCalls()
 // asks, and then every byte is there.
 void TestSerialPortLibrary::bytesBetweenCallsWaitForTheDrain()
 {
+    SKIP_WITHOUT_LINUX_CODE("a watch for a hang-up alone");
     PseudoTerminal pty;
     Library serial;
     QVERIFY(serial.OPENCOM(pty.connectString()) != 0);
@@ -879,9 +881,8 @@ void TestSerialPortLibrary::takesHeldBytesWithoutASystemCallEach()
 
 void TestSerialPortLibrary::asksTheDriverForLowLatency_data()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("only Linux drivers have serial flags for low latency");
-#else
+    SKIP_WITHOUT_LINUX_CODE("serial flags for low latency");
+#ifdef Q_OS_LINUX
     QTest::addColumn<bool>("hasFlags"); // false: the driver has none, as a pseudo-terminal
     QTest::addColumn<int>("flagsBefore");
     QTest::addColumn<bool>("refuseChange");

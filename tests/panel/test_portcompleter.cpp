@@ -1,3 +1,4 @@
+#include "platformcode.h"
 #include "portcompleter.h"
 #include "pseudoterminal.h"
 #include "serialports.h"
@@ -287,6 +288,7 @@ void TestPortCompleter::stableNamesTakeTheDevicesDescription()
 // without its device (a container without /dev/ttyS0).
 void TestPortCompleter::portsGoByTheNameThatOpensThem()
 {
+    SKIP_WITHOUT_LINUX_CODE("stable port names");
 #ifdef Q_OS_LINUX
     PseudoTerminal pty;
     QVERIFY(pty.isOpen());

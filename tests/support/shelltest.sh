@@ -58,6 +58,15 @@ run_inside() {
     exit "$status"
 }
 
+# Whether the build in folder $1 holds the platform code $2 (linux, posix or x11): a build of
+# the portable fall-backs has none of it (support/platformcode.h). Without it, says that what
+# $3 names is not checked.
+has_platform_code() {
+    grep -qx "$2" "$1/platformcode" && return 0
+    echo "SKIP: this build has no $2 code for $3"
+    return 1
+}
+
 # Exits with a message when one of the named programs is missing.
 need_tools() {
     for tool in "$@"; do

@@ -15,6 +15,8 @@ sim="$build/tools/trelmo-sim"
 ctl="$build/ctl/trelmo-ctl"
 # shellcheck source=../support/shelltest.sh
 . "$top/tests/support/shelltest.sh"
+# The panel is known to be up when it catches the stop signal that ends it.
+has_platform_code "$build" posix "stop signals" || exit 77
 
 work="$(mktemp -d)"
 panel_pid=""

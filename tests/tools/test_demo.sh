@@ -13,6 +13,8 @@ top="$1"
 build="$2"
 # shellcheck source=../support/shelltest.sh
 . "$top/tests/support/shelltest.sh"
+# Both runs end the panel by a stop signal.
+has_platform_code "$build" posix "stop signals" || exit 77
 
 need_tools Xvfb xdotool
 
