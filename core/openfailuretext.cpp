@@ -11,6 +11,14 @@
 
 namespace {
 
+// A used-up disk quota is a full disk to the user. Windows' C library has no such error; no
+// error is -1 there.
+#ifdef EDQUOT
+constexpr int QuotaUsedUp = EDQUOT;
+#else
+constexpr int QuotaUsedUp = -1;
+#endif
+
 QString withoutTrailingColons(QString name)
 {
     while (name.endsWith(QLatin1Char(':')))
@@ -114,7 +122,7 @@ QString lockNotMade(const OpenFailure &failure)
         return cause + QStringLiteral("Too many files are open. Raise the limit (ulimit -n) or\n"
                                       "close other programs, then open the port again.");
     case ENOSPC:
-    case EDQUOT:
+    case QuotaUsedUp:
         return cause + QStringLiteral("Make room on the file system that holds %1, then open\n"
                                       "the port again.")
                            .arg(folder);

@@ -89,7 +89,7 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure *failure)
     m_port.setReadBufferSize(ReadBufferBytes);
     errno = 0;
     if (m_port.open(QIODevice::ReadWrite)) {
-        if (!PortLock::lockDevice(int(m_port.handle()))) {
+        if (!PortLock::lockDevice(descriptor())) {
             m_port.close();
             found.holder = PortLock::deviceLockHolder(device);
             found.posixErrno = EBUSY;
@@ -97,13 +97,13 @@ bool SerialTransport::open(const ConnectString &settings, OpenFailure *failure)
         }
         // An adapter that holds received bytes for its latency timer would hold up every
         // reply that long; a driver that cannot do without it refuses, and that is fine.
-        m_lowLatencyAsked = LowLatency::request(int(m_port.handle()));
+        m_lowLatencyAsked = LowLatency::request(descriptor());
         const auto hungUp = [this] {
             close();
             if (m_onHangUp)
                 m_onHangUp();
         };
-        if (m_hangupWatch.watch(int(m_port.handle()), hungUp)) {
+        if (m_hangupWatch.watch(descriptor(), hungUp)) {
             for (QSocketNotifier *watch : m_port.findChildren<QSocketNotifier *>()) {
                 if (watch->type() == QSocketNotifier::Read)
                     m_byteWatch = watch;
@@ -134,7 +134,7 @@ void SerialTransport::close()
     m_byteWatch = nullptr;
     if (m_port.isOpen()) {
         if (m_lowLatencyAsked)
-            LowLatency::giveBack(int(m_port.handle()));
+            LowLatency::giveBack(descriptor());
         m_port.close();
     }
     m_lowLatencyAsked = false;

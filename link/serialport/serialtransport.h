@@ -31,6 +31,9 @@ public:
     bool hasLowLatency() const override { return m_lowLatencyAsked; }
 
 private:
+    // The open port's file descriptor, for the system's own calls; -1 where the system's
+    // handle is none (Windows), whose lock, latency and hang-up code takes none.
+    int descriptor() const;
     bool waitForRoom(const QDeadlineTimer &deadline);
     void stopWatchingForBytes();
 

@@ -5,6 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+int SerialTransport::descriptor() const
+{
+    return int(m_port.handle());
+}
+
 // The byte goes to the device at once, in one write of its own. When the line's output buffer
 // is full (a receiver that has stopped reading), the write says "try again": that is waited
 // on, up to the deadline, and the byte is dropped only when no room comes in that time.
@@ -14,7 +19,7 @@ void SerialTransport::send(char byte, const QDeadlineTimer &deadline)
     if (!m_port.isOpen())
         return;
     for (;;) {
-        const ssize_t written = ::write(int(m_port.handle()), &byte, 1);
+        const ssize_t written = ::write(descriptor(), &byte, 1);
         if (written == 1)
             return;
         if (written < 0 && errno == EINTR)
@@ -38,7 +43,7 @@ bool SerialTransport::waitForRoom(const QDeadlineTimer &deadline)
         m_waitPass.runIfDue();
         if (!m_port.isOpen())
             return false;
-        pollfd room{int(m_port.handle()), POLLOUT, 0};
+        pollfd room{descriptor(), POLLOUT, 0};
         if (::poll(&room, 1, m_waitPass.sliceMs(int(deadline.remainingTime()))) != 0)
             return true;
     }
@@ -49,6 +54,6 @@ void SerialTransport::drain()
 {
     if (!m_port.isOpen())
         return;
-    while (tcdrain(int(m_port.handle())) != 0 && errno == EINTR) {
+    while (tcdrain(descriptor()) != 0 && errno == EINTR) {
     }
 }

@@ -1,5 +1,10 @@
 #include "serialtransport.h"
 
+int SerialTransport::descriptor() const
+{
+    return -1;
+}
+
 void SerialTransport::send(char byte, const QDeadlineTimer &deadline)
 {
     if (!m_port.isOpen())
