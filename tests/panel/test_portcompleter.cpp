@@ -288,7 +288,8 @@ void TestPortCompleter::stableNamesTakeTheDevicesDescription()
 // without its device (a container without /dev/ttyS0).
 void TestPortCompleter::portsGoByTheNameThatOpensThem()
 {
-    SKIP_WITHOUT_LINUX_CODE("stable port names");
+    SKIP_WITHOUT_LINUX_CODE("the names that open a port in /dev");
+    // The pseudo-terminal below is compiled where the Linux code is.
 #ifdef Q_OS_LINUX
     PseudoTerminal pty;
     QVERIFY(pty.isOpen());
@@ -307,8 +308,6 @@ void TestPortCompleter::portsGoByTheNameThatOpensThem()
                                   port("/dev/null", "null", "device")};
     QCOMPARE(SerialPorts::typeable(ports),
              QList<PortEntry>({{pty.slavePath(), "pty"}, {"null", "device"}}));
-#else
-    QSKIP("only Linux lists ports whose device is not there");
 #endif
 }
 
