@@ -31,7 +31,7 @@ public:
     void sendText(const QString &text, double pauseMs);
     void awaitReply();
 
-    // A receiver property's number (0 to 16), then its value (0 to 100).
+    // A receiver property's number (the property table's), then its value (0 to 100).
     void sendProperty(int16_t property, int16_t value);
     void sendTune(const QString &frequencyText);
     // runEvents is called once, after the reply to the command letter.

@@ -33,8 +33,8 @@ constexpr RowColumns BandColumns{.firstTop = 5880,
                                  .valueLeft = 3240};
 
 // Property, the group whose frame holds the row, the slider's name, the caption label's name
-// and width, the value label's name and width. The volume slider is the seventeenth;
-// HScroll1 to HScroll16 send the property of their own number.
+// and width, the value label's name and width. The volume slider's name is the one after the
+// reception sliders'; each reception slider HScrollN sends property N.
 constexpr auto Rows = std::to_array<SliderRow>({
     {0, Volume, "HScroll17", "Label3", 495, "Label4", 615},
     {1, FM, "HScroll1", "Label131", 1215, "Label11", 855},
