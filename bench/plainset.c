@@ -1,6 +1,7 @@
 /* The least a program can do for one slider change: open the terminal, set the line raw at
- * 38400, send the volume command's letter and lines, each in one write, and read each
- * reply up to its line end with a blocking read. bench_open starts it beside trelmo-ctl set.
+ * 38400, drop what waits, send the volume command's letter and lines, each in one write,
+ * and read each reply up to its line end with a blocking read. bench_open starts it beside
+ * trelmo-ctl set.
  *
  *   plainset DEVICE PROPERTY VALUE */
 #include <fcntl.h>
@@ -9,13 +10,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+/* A reply is text up to its CR or LF. A line end before any text is the LF of the reply
+ * before (CR LF), not this one's end. */
 static int awaitReply(int fd)
 {
     char buffer[64];
+    int text = 0;
     for (int reads = 0; reads < 10; ++reads) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\r' || buffer[i] == '\n')
+            if (buffer[i] != '\r' && buffer[i] != '\n')
+                text = 1;
+            else if (text)
                 return 1;
         }
     }
@@ -43,6 +49,9 @@ int main(int argc, char **argv)
     tio.c_cc[VTIME] = 3;
     if (tcsetattr(fd, TCSANOW, &tio) != 0)
         return 3;
+    /* What came before this program (the end of an earlier program's last reply) answers
+     * none of its commands. */
+    tcflush(fd, TCIFLUSH);
     char property[8];
     char value[8];
     snprintf(property, sizeof property, "%s\r", argv[2]);
