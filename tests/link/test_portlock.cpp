@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 #include <fcntl.h>
@@ -140,12 +141,15 @@ void TestPortLock::init()
     m_pty = std::make_unique<PseudoTerminal>();
     QVERIFY(m_pty->isOpen());
     QFile::remove(lockPath());
+    // A holder in a process group of its own: flock runs its command as a child, which holds
+    // the lock and the terminal, and must end with it.
+    m_holder.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
 void TestPortLock::cleanup()
 {
     if (m_holder.state() != QProcess::NotRunning) {
-        m_holder.kill();
+        ::kill(-pid_t(m_holder.processId()), SIGKILL);
         m_holder.waitForFinished();
     }
     if (m_pty)
